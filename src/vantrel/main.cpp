@@ -1,0 +1,11 @@
+// The program's entry: hands the arguments to the driver and ends with its status.
+#include <string>
+#include <vector>
+
+#include "vantrel/cli.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  return vantrel::cli::main(args);
+}

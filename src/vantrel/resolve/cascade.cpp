@@ -1,0 +1,77 @@
+#include "vantrel/resolve/cascade.h"
+
+#include <exception>
+
+#include "vantrel/errors.h"
+#include "vantrel/resolve/metadata.h"
+#include "vantrel/resolve/mounts.h"
+#include "vantrel/resolve/walk.h"
+
+namespace vantrel::resolve {
+
+using errors::VantrelError;
+
+namespace {
+
+std::optional<ResolveResult> _metadata_stage(const std::vector<std::string>& roots,
+                                             const std::string& item_id, bool allow_parent_fallback) {
+  try {
+    return resolve_via_metadata(roots, item_id, allow_parent_fallback);
+  } catch (const VantrelError&) {
+    throw;
+  } catch (const std::exception& error) {
+    throw VantrelError(errors::S9_DB_ERROR,
+                       "Drive メタデータ参照に失敗しました（Drive 再起動後に再試行）: " +
+                           std::string(error.what()));
+  }
+}
+
+// The first walk lets its time-out reach the user; any other failure of it finds nothing.
+std::optional<ResolveResult> _first_walk(const std::vector<std::string>& roots,
+                                         const std::string& item_id) {
+  try {
+    return resolve_via_xattr_walk(roots, item_id, {.max_entries = 50000, .timeout_sec = 3.0,
+                                                   .include_shared = false});
+  } catch (const VantrelError&) {
+    throw;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+// Every failure of the second walk, its time-out included, finds nothing.
+std::optional<ResolveResult> _second_walk(const std::vector<std::string>& roots,
+                                          const std::string& item_id) {
+  try {
+    return resolve_via_xattr_walk(roots, item_id, {.max_entries = 20000, .timeout_sec = 1.5,
+                                                   .include_shared = true});
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+ResolveResult resolve_parsed(const urlparse::ParsedDriveUrl& parsed, bool allow_parent_fallback) {
+  const std::vector<std::string> roots = find_cloud_roots();
+  if (roots.empty()) throw VantrelError(errors::S2_DRIVE_NOT_MOUNTED, drive_not_mounted_message());
+
+  if (parsed.is_my_drive_root) {
+    return ResolveResult{.path = my_drive_path(roots.front()),
+                         .item_id = std::nullopt,
+                         .is_my_drive_root = true,
+                         .source = std::string(SOURCE_MY_DRIVE),
+                         .note = std::nullopt};
+  }
+
+  const std::string item_id = parsed.item_id.value_or("");
+  if (auto found = _metadata_stage(roots, item_id, allow_parent_fallback)) return *found;
+  if (auto found = resolve_via_shortcut(roots, item_id)) return *found;
+  if (auto found = _first_walk(roots, item_id)) return *found;
+  if (auto found = _second_walk(roots, item_id)) return *found;
+  throw VantrelError(errors::S4_NOT_SYNCED,
+                     "ローカルに同期されたフォルダが見つかりません。 Google Drive for Desktop "
+                     "で同期（オフライン可用）してから再試行してください。");
+}
+
+}  // namespace vantrel::resolve

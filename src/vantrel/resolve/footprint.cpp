@@ -1,0 +1,16 @@
+#include "vantrel/resolve/footprint.h"
+
+#include <algorithm>
+
+namespace vantrel::resolve {
+
+bool is_skip_dir_name(std::string_view name) {
+  return std::find(SKIP_DIR_NAMES.begin(), SKIP_DIR_NAMES.end(), name) != SKIP_DIR_NAMES.end();
+}
+
+bool is_shared_dir_name(std::string_view name) {
+  return std::find(SHARED_DIR_NAMES.begin(), SHARED_DIR_NAMES.end(), name) !=
+         SHARED_DIR_NAMES.end();
+}
+
+}  // namespace vantrel::resolve

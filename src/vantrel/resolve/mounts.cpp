@@ -1,0 +1,182 @@
+#include "vantrel/resolve/mounts.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "vantrel/errors.h"
+#include "vantrel/resolve/footprint.h"
+#include "vantrel/sys/env.h"
+#include "vantrel/sys/fs.h"
+#include "vantrel/sys/platform.h"
+#include "vantrel/sys/unicode.h"
+
+namespace vantrel::resolve {
+
+namespace {
+
+std::vector<std::string> _name_keys(std::string_view path) {
+  std::vector<std::string> names = sys::components(path);
+  if constexpr (sys::kPlatform == sys::Platform::windows) {
+    for (std::string& name : names) name = sys::to_upper_simple(name);
+  }
+  return names;
+}
+
+bool _contains_path(const std::vector<std::string>& paths, std::string_view path) {
+  return std::any_of(paths.begin(), paths.end(),
+                     [&](const std::string& p) { return _same_path(p, path); });
+}
+
+void _append_macos_roots(std::vector<std::string>& roots) {
+  const std::string storage = _home_path(MACOS_CLOUD_STORAGE);
+  if (sys::is_dir(storage)) {
+    std::vector<std::string> found;
+    for (const sys::DirEntry& entry : sys::list_dir(storage).value_or(std::vector<sys::DirEntry>{})) {
+      if (entry.name.starts_with(MACOS_MOUNT_PREFIX)) found.push_back(sys::join(storage, entry.name));
+    }
+    std::sort(found.begin(), found.end());
+    roots.insert(roots.end(), found.begin(), found.end());
+  }
+  const std::string link = _home_path(MACOS_MY_DRIVE_LINK);
+  if (!sys::exists(link)) return;
+  const std::optional<std::string> target = sys::resolved(link);
+  if (!target) return;
+  const std::string name = sys::filename(*target);
+  if (name != MY_DRIVE_NAMES[0] && name != MY_DRIVE_NAMES[1]) return;
+  const std::string holder = sys::parent(*target);
+  if (!_contains_path(roots, holder)) roots.insert(roots.begin(), holder);
+}
+
+void _append_other_roots(std::vector<std::string>& roots) {
+  const std::string profile = sys::get_env("USERPROFILE").value_or(_home());
+  const std::string candidates[] = {_home_path("Google Drive"), _home_path("My Drive"),
+                                    sys::join(profile, "Google Drive")};
+  for (const std::string& candidate : candidates) {
+    if (sys::is_dir(candidate) && !_contains_path(roots, candidate)) roots.push_back(candidate);
+  }
+  for (char letter = 'G'; letter <= 'Z'; ++letter) {
+    const std::string drive = std::string(1, letter) + ":/";
+    if (!sys::exists(drive)) continue;
+    if (sys::is_dir(sys::join(drive, "My Drive")) || sys::is_dir(sys::join(drive, "マイドライブ"))) {
+      roots.push_back(drive);
+    }
+  }
+}
+
+}  // namespace
+
+std::string _home() { return sys::home_dir(); }
+
+std::string _home_path(std::string_view relative) { return sys::join(_home(), relative); }
+
+std::string _resolved_or_self(std::string_view path) {
+  return sys::resolved(path).value_or(std::string(path));
+}
+
+bool _same_path(std::string_view a, std::string_view b) { return _name_keys(a) == _name_keys(b); }
+
+bool _is_within(std::string_view path, std::string_view ancestor) {
+  const std::vector<std::string> inner = _name_keys(path);
+  const std::vector<std::string> outer = _name_keys(ancestor);
+  return outer.size() <= inner.size() && std::equal(outer.begin(), outer.end(), inner.begin());
+}
+
+std::string _path_key(std::string_view path) {
+  std::string key;
+  for (const std::string& name : _name_keys(path)) {
+    key += name;
+    key += '\0';
+  }
+  return key;
+}
+
+std::vector<std::string> find_cloud_roots() {
+  std::vector<std::string> roots;
+  if constexpr (sys::kPlatform == sys::Platform::macos) {
+    _append_macos_roots(roots);
+  } else {
+    _append_other_roots(roots);
+  }
+  std::vector<std::string> unique;
+  std::unordered_set<std::string> seen;
+  for (std::string& root : roots) {
+    if (seen.insert(_path_key(_resolved_or_self(root))).second) unique.push_back(std::move(root));
+  }
+  return unique;
+}
+
+std::string my_drive_path(std::string_view cloud_root) {
+  for (std::string_view name : MY_DRIVE_NAMES) {
+    for (const std::string& variant : _norm_variants(name)) {
+      std::string candidate = sys::join(cloud_root, variant);
+      if (sys::is_dir(candidate)) return candidate;
+    }
+  }
+  if (auto entries = sys::list_dir(cloud_root)) {
+    for (const sys::DirEntry& entry : *entries) {
+      if (entry.name.starts_with('.') || is_skip_dir_name(entry.name) ||
+          is_shared_dir_name(entry.name)) {
+        continue;
+      }
+      std::string candidate = sys::join(cloud_root, entry.name);
+      if (sys::is_dir(candidate)) return candidate;
+    }
+  }
+  const std::string link = _home_path(MACOS_MY_DRIVE_LINK);
+  if (sys::exists(link)) return _resolved_or_self(link);
+  throw errors::VantrelError(
+      errors::S2_DRIVE_NOT_MOUNTED,
+      "マイドライブのローカルパスが見つかりません。 Google Drive for Desktop を確認してください: " +
+          std::string(DRIVE_DOWNLOAD_URL));
+}
+
+std::vector<std::string> shared_drive_roots(std::string_view cloud_root) {
+  std::vector<std::string> found;
+  for (std::string_view name : SHARED_DIR_NAMES) {
+    for (const std::string& variant : _norm_variants(name)) {
+      std::string candidate = sys::join(cloud_root, variant);
+      if (sys::is_dir(candidate) && !_contains_path(found, candidate)) {
+        found.push_back(std::move(candidate));
+      }
+    }
+  }
+  return found;
+}
+
+std::vector<std::string> _norm_variants(std::string_view s) {
+  std::vector<std::string> variants{std::string(s)};
+  for (std::string form : {sys::to_nfc(s), sys::to_nfd(s)}) {
+    if (std::find(variants.begin(), variants.end(), form) == variants.end()) {
+      variants.push_back(std::move(form));
+    }
+  }
+  return variants;
+}
+
+std::vector<std::string> _joinpath_variants(std::string_view root,
+                                            const std::vector<std::string>& parts) {
+  constexpr size_t kCap = 32;
+  std::vector<std::string> current{std::string(root)};
+  for (const std::string& part : parts) {
+    const std::vector<std::string> variants = _norm_variants(part);
+    std::vector<std::string> next;
+    std::unordered_set<std::string> seen;
+    for (const std::string& base : current) {
+      for (const std::string& variant : variants) {
+        if (next.size() == kCap) break;
+        std::string joined = sys::join(base, variant);
+        if (seen.insert(joined).second) next.push_back(std::move(joined));
+      }
+      if (next.size() == kCap) break;
+    }
+    current = std::move(next);
+  }
+  return current;
+}
+
+std::string drive_not_mounted_message() {
+  return "Google Drive for Desktop のマウントが見つかりません。 インストールとサインインを確認してください: " +
+         std::string(DRIVE_DOWNLOAD_URL);
+}
+
+}  // namespace vantrel::resolve

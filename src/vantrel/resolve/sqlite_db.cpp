@@ -1,0 +1,1 @@
+#include "vantrel/resolve/sqlite_db.h"

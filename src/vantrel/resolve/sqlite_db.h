@@ -1,0 +1,2 @@
+// A small read-only handle on an SQLite database.
+#pragma once

@@ -1,0 +1,55 @@
+// File-system queries on UTF-8 path texts. Nothing here writes, and no query throws:
+// an operating-system error counts as "no" (absent, not a folder, no entries).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantrel::sys {
+
+/// UTF-8 text to a native path, and back. The only two places that convert.
+std::filesystem::path to_path(std::string_view utf8);
+std::string from_path(const std::filesystem::path& path);
+
+/// `base` joined with `name`, one separator between them; an empty name leaves `base`
+/// unchanged, an absolute name replaces it.
+std::string join(std::string_view base, std::string_view name);
+
+/// The path without its last name ("." for a bare name, the root for a root).
+std::string parent(std::string_view path);
+
+/// The last name of the path (empty for a root).
+std::string filename(std::string_view path);
+
+/// The names of a path, root first ("/" for an absolute POSIX path).
+std::vector<std::string> components(std::string_view path);
+
+bool exists(std::string_view path);         ///< follows links
+bool is_symlink(std::string_view path);     ///< the path itself is a link
+bool is_dir(std::string_view path);         ///< follows links
+bool is_regular_file(std::string_view path);  ///< follows links
+
+/// Absolute form with every link resolved as far as the path exists, the missing rest
+/// appended; no value when resolving fails.
+std::optional<std::string> resolved(std::string_view path);
+
+/// Modification time in nanoseconds since an arbitrary epoch; no value when unreadable.
+std::optional<std::int64_t> mtime_ns(std::string_view path);
+
+/// One entry of a folder listing.
+struct DirEntry {
+  std::string name;
+  bool is_dir = false;      ///< a folder, or a link to one
+  bool is_symlink = false;  ///< the entry itself is a link
+  bool is_regular = false;  ///< a regular file, or a link to one
+};
+
+/// The folder's entries in the order the platform yields them; no value when it cannot
+/// be listed. Entries whose type cannot be read are reported as neither folder nor file.
+std::optional<std::vector<DirEntry>> list_dir(std::string_view path);
+
+}  // namespace vantrel::sys

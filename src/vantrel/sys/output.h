@@ -1,0 +1,16 @@
+// Writing lines for the user.
+#pragma once
+
+#include <string_view>
+
+namespace vantrel::sys {
+
+/// Makes a broken pipe on our own output a quiet end instead of a signal; call once at start.
+void prepare_output();
+
+/// Writes `text` and a line break to standard output / standard error, unbuffered. A broken
+/// pipe ends the process at once with status 0; nothing more is written.
+void write_line_stdout(std::string_view text);
+void write_line_stderr(std::string_view text);
+
+}  // namespace vantrel::sys

@@ -1,0 +1,202 @@
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <time.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <system_error>
+
+#include "vantrel/sys/env.h"
+#include "vantrel/sys/fs.h"
+#include "vantrel/sys/process.h"
+
+extern char** environ;
+
+namespace vantrel::sys {
+
+namespace {
+
+bool _is_executable_file(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+// Closes a descriptor on every way out of a scope.
+struct Fd {
+  int fd = -1;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// The spawn attributes every child gets: default dispositions for every signal, an empty
+// mask, and optionally a process group of its own.
+struct SpawnAttr {
+  posix_spawnattr_t attr;
+  explicit SpawnAttr(bool own_group) {
+    ::posix_spawnattr_init(&attr);
+    sigset_t all, none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    ::posix_spawnattr_setsigdefault(&attr, &all);
+    ::posix_spawnattr_setsigmask(&attr, &none);
+    short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+    if (own_group) {
+      flags |= POSIX_SPAWN_SETPGROUP;
+      ::posix_spawnattr_setpgroup(&attr, 0);
+    }
+    ::posix_spawnattr_setflags(&attr, flags);
+  }
+  ~SpawnAttr() { ::posix_spawnattr_destroy(&attr); }
+};
+
+struct FileActions {
+  posix_spawn_file_actions_t actions;
+  FileActions() { ::posix_spawn_file_actions_init(&actions); }
+  ~FileActions() { ::posix_spawn_file_actions_destroy(&actions); }
+};
+
+std::vector<char*> _c_argv(const std::vector<std::string>& argv) {
+  std::vector<char*> out;
+  out.reserve(argv.size() + 1);
+  for (const std::string& arg : argv) out.push_back(const_cast<char*>(arg.c_str()));
+  out.push_back(nullptr);
+  return out;
+}
+
+pid_t _spawn(const std::vector<std::string>& argv, const FileActions& actions,
+             const SpawnAttr& attr) {
+  if (argv.empty()) throw std::system_error(EINVAL, std::generic_category(), "empty command");
+  std::vector<char*> c_argv = _c_argv(argv);
+  pid_t pid = -1;
+  const int rc = ::posix_spawnp(&pid, c_argv[0], &actions.actions, &attr.attr, c_argv.data(),
+                                environ);
+  if (rc != 0) throw std::system_error(rc, std::generic_category(), "cannot start " + argv[0]);
+  return pid;
+}
+
+int _wait(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+}  // namespace
+
+std::optional<std::string> find_executable(std::string_view name) {
+  if (name.empty()) return std::nullopt;
+  if (name.find('/') != std::string_view::npos) {
+    std::string path(name);
+    if (_is_executable_file(path)) return path;
+    return std::nullopt;
+  }
+  const std::string path_var = get_env("PATH").value_or("");
+  size_t start = 0;
+  while (start <= path_var.size()) {
+    size_t end = path_var.find(':', start);
+    if (end == std::string::npos) end = path_var.size();
+    std::string dir = path_var.substr(start, end - start);
+    if (dir.empty()) dir = ".";
+    std::string candidate = join(dir, name);
+    if (_is_executable_file(candidate)) return candidate;
+    start = end + 1;
+  }
+  return std::nullopt;
+}
+
+int run(const std::vector<std::string>& argv) {
+  FileActions actions;
+  SpawnAttr attr(false);
+  return _wait(_spawn(argv, actions, attr));
+}
+
+CaptureResult run_capture(const std::vector<std::string>& argv, const CaptureOptions& options) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe");
+  Fd read_end{fds[0]};
+  Fd write_end{fds[1]};
+
+  FileActions actions;
+  ::posix_spawn_file_actions_addopen(&actions.actions, 0, "/dev/null", O_RDONLY, 0);
+  ::posix_spawn_file_actions_adddup2(&actions.actions, write_end.fd, 1);
+  if (options.discard_stderr) {
+    ::posix_spawn_file_actions_addopen(&actions.actions, 2, "/dev/null", O_WRONLY, 0);
+  }
+  SpawnAttr attr(true);
+
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  const pid_t pid = _spawn(argv, actions, attr);
+  ::close(write_end.fd);
+  write_end.fd = -1;
+
+  CaptureResult result;
+  char buffer[4096];
+  for (;;) {
+    int wait_ms = -1;
+    if (options.time_limit) {
+      const auto left = *options.time_limit - (Clock::now() - start);
+      if (left <= std::chrono::duration<double>::zero()) {
+        result.timed_out = true;
+        break;
+      }
+      wait_ms = static_cast<int>(
+          std::chrono::ceil<std::chrono::milliseconds>(left).count());
+    }
+    pollfd pfd{read_end.fd, POLLIN, 0};
+    const int ready = ::poll(&pfd, 1, wait_ms);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (ready == 0) continue;  // the deadline check above ends the loop
+    const ssize_t n = ::read(read_end.fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      break;
+    }
+    if (n == 0) break;  // every writer has closed the pipe
+    const size_t room = options.max_output - std::min(options.max_output, result.out.size());
+    result.out.append(buffer, std::min(room, static_cast<size_t>(n)));
+  }
+
+  // The output has ended; wait for the child to end too, without reaping it.
+  while (!result.timed_out) {
+    siginfo_t info{};
+    const int flags = WEXITED | WNOWAIT | (options.time_limit ? WNOHANG : 0);
+    if (::waitid(P_PID, static_cast<id_t>(pid), &info, flags) != 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (info.si_pid != 0) break;
+    if (Clock::now() - start >= *options.time_limit) {
+      result.timed_out = true;
+      break;
+    }
+    const timespec pause{0, 200'000};
+    ::nanosleep(&pause, nullptr);
+  }
+
+  // The child is not reaped yet, so its pid still names its group: nothing else can have
+  // taken it. Killing the group ends the child and anything it left running.
+  ::kill(-pid, SIGKILL);
+  const int status = _wait(pid);
+  result.status = result.timed_out ? -1 : status;
+  return result;
+}
+
+std::string describe_run(std::string_view program, int status) {
+  return "'" + std::string(program) + "' exited with status " + std::to_string(status);
+}
+
+}  // namespace vantrel::sys

@@ -1,0 +1,46 @@
+// Starting programs by argument vector, never through a shell.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantrel::sys {
+
+/// The first executable named `name` in the folders of PATH (on Windows also trying each
+/// extension of PATHEXT); no value when there is none. A name holding a separator is
+/// returned as it is when it names an executable.
+std::optional<std::string> find_executable(std::string_view name);
+
+/// Starts `argv` (argv[0] looked up through PATH unless it holds a separator) with this
+/// process's standard streams, waits for it with no time limit and returns its exit status
+/// (128 + signal number when a signal ended it). The child starts with default signal
+/// dispositions and an empty signal mask. Throws std::system_error when it cannot be started.
+int run(const std::vector<std::string>& argv);
+
+/// How `run_capture` treats the child.
+struct CaptureOptions {
+  bool discard_stderr = false;  ///< error output to the null device instead of ours
+  std::optional<std::chrono::duration<double>> time_limit;  ///< none: wait as long as it takes
+  size_t max_output = 1 << 20;  ///< output beyond this is read and dropped
+};
+
+/// What a captured run gave.
+struct CaptureResult {
+  int status = -1;         ///< exit status; -1 when the time limit ended the run
+  bool timed_out = false;  ///< the time limit passed and the process group was killed
+  std::string out;         ///< standard output, as bytes
+};
+
+/// Starts `argv` in a process group of its own with standard input from the null device,
+/// captures its standard output and waits. When the time limit passes, or once the child has
+/// ended, the whole process group is killed, so no process it started outlives the call; the
+/// child is always reaped. Throws std::system_error when it cannot be started.
+CaptureResult run_capture(const std::vector<std::string>& argv, const CaptureOptions& options);
+
+/// One-line description of a finished run for messages ("'osascript' exited with status 1").
+std::string describe_run(std::string_view program, int status);
+
+}  // namespace vantrel::sys

@@ -1,0 +1,116 @@
+// A stand-in for the desktop programs the tool starts (osascript, open, xattr, xdg-open,
+// explorer, cmd, wt, terminal emulators). Installed under each of those names; it records
+// its argument vector and answers as the test environment tells it:
+//
+//   VANTREL_FAKE_LOG            append one record per run: the name, then each argument,
+//                               separated by tabs; "\\", tab and line feed escaped as \\ \t \n
+//   VANTREL_FAKE_<NAME>_STDOUT  text to print (NAME in upper case, "-" as "_")
+//   VANTREL_FAKE_<NAME>_STATUS  exit status (default 0)
+//   VANTREL_FAKE_XATTR_MAP      xattr only: a file of "path<TAB>id" lines; `xattr -p NAME PATH`
+//                               prints the id of PATH and exits 0, or exits 1 when it has none
+//   VANTREL_FAKE_XATTR_MODE     xattr only: "sleep" (5 s first), "fail" (exit 1), "fork" (leave
+//                               a child holding standard output for 5 s), "flood" (64 MiB of
+//                               output), "garbage" (bytes that are not UTF-8)
+#include <signal.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string env(const std::string& name) {
+  const char* value = std::getenv(name.c_str());
+  return value == nullptr ? std::string() : std::string(value);
+}
+
+std::string escape(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string base_name(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string env_key(const std::string& name) {
+  std::string key;
+  for (char c : name) key += (c == '-') ? '_' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return "VANTREL_FAKE_" + key;
+}
+
+void record(const std::string& name, int argc, char** argv) {
+  const std::string log = env("VANTREL_FAKE_LOG");
+  if (log.empty()) return;
+  std::string line = escape(name);
+  for (int i = 1; i < argc; ++i) line += "\t" + escape(argv[i]);
+  line += "\n";
+  if (FILE* f = std::fopen(log.c_str(), "a")) {
+    std::fwrite(line.data(), 1, line.size(), f);
+    std::fclose(f);
+  }
+}
+
+int xattr(int argc, char** argv) {
+  const std::string mode = env("VANTREL_FAKE_XATTR_MODE");
+  if (mode == "fail") return 1;
+  if (mode == "sleep") sleep(5);
+  if (mode == "fork") {
+    if (fork() == 0) {
+      sleep(5);
+      _exit(0);
+    }
+    return 0;
+  }
+  if (mode == "flood") {
+    std::string chunk(1 << 16, 'x');
+    for (int i = 0; i < 1024; ++i) {
+      if (std::fwrite(chunk.data(), 1, chunk.size(), stdout) != chunk.size()) return 1;
+    }
+    return 0;
+  }
+  if (mode == "garbage") {
+    std::fputs("\xff\xfe\x80id\xc0\n", stdout);
+    return 0;
+  }
+  if (argc != 4 || std::string(argv[1]) != "-p") return 1;
+  std::ifstream map(env("VANTREL_FAKE_XATTR_MAP"));
+  std::string line;
+  while (std::getline(map, line)) {
+    const size_t tab = line.find('\t');
+    if (tab != std::string::npos && line.substr(0, tab) == argv[3]) {
+      std::printf("%s\n", line.substr(tab + 1).c_str());
+      return 0;
+    }
+  }
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string name = base_name(argv[0]);
+  record(name, argc, argv);
+  if (name == "xattr") return xattr(argc, argv);
+  const std::string key = env_key(name);
+  const std::string out = env(key + "_STDOUT");
+  if (!out.empty()) std::fwrite(out.data(), 1, out.size(), stdout);
+  const std::string status = env(key + "_STATUS");
+  return status.empty() ? 0 : std::atoi(status.c_str());
+}
