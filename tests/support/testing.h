@@ -1,0 +1,73 @@
+// Helpers shared by unit and end-to-end tests: temporary folders, small file trees, running
+// the built binaries with a chosen environment, and reading what the fake programs recorded.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantrel::testing {
+
+/// The built binaries.
+inline const std::string kVantrel = VANTREL_BIN;
+inline const std::string kVantrelSimMacos = VANTREL_BIN_SIM_MACOS;
+inline const std::string kVantrelSimWindows = VANTREL_BIN_SIM_WINDOWS;
+/// The folder holding the fake desktop programs (osascript, open, xattr, ...).
+inline const std::string kFakeDir = VANTREL_FAKE_DIR;
+
+/// A fresh folder under the system's temporary folder, removed with everything in it.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  /// `path()` joined with a relative path.
+  std::string operator/(const std::string& relative) const;
+
+ private:
+  std::string path_;
+};
+
+/// Creates the folder and its parents.
+void make_dirs(const std::string& path);
+/// Writes a file (creating its folder).
+void write_file(const std::string& path, const std::string& content = "");
+/// Reads a whole file; "" when it is missing.
+std::string read_file(const std::string& path);
+/// Creates a symbolic link at `link` pointing to `target`.
+void make_symlink(const std::string& target, const std::string& link);
+
+/// What a run of a binary gave.
+struct RunResult {
+  int status = -1;  ///< exit status, or 128 + signal
+  std::string out;
+  std::string err;
+};
+
+/// How to run a binary: environment changes on top of a minimal base (PATH, HOME and the
+/// VANTREL_FAKE_* variables are whatever the test sets), the working folder, standard input.
+struct RunOptions {
+  std::map<std::string, std::string> env;  ///< the whole environment of the child
+  std::optional<std::string> cwd;
+  std::string stdin_text;
+};
+
+/// Runs `binary` with `args` and the given options, captures both outputs, waits. The child
+/// gets exactly `options.env` as its environment.
+RunResult run_binary(const std::string& binary, const std::vector<std::string>& args,
+                     const RunOptions& options = {});
+
+/// One run recorded by a fake program: its name, then its arguments.
+using FakeCall = std::vector<std::string>;
+
+/// The runs recorded in a VANTREL_FAKE_LOG file, in order.
+std::vector<FakeCall> read_fake_log(const std::string& log_path);
+
+/// A PATH holding only the fake programs and the system's basic tools (/usr/bin, /bin).
+std::string fake_path();
+
+}  // namespace vantrel::testing
