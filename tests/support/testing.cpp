@@ -92,7 +92,7 @@ RunResult run_binary(const std::string& binary, const std::vector<std::string>& 
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, in_pipe[0], 0);
   posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
+  posix_spawn_file_actions_adddup2(&actions, options.merge_output ? out_pipe[1] : err_pipe[1], 2);
   for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) {
     posix_spawn_file_actions_addclose(&actions, fd);
   }
@@ -154,5 +154,29 @@ std::vector<FakeCall> read_fake_log(const std::string& log_path) {
 }
 
 std::string fake_path() { return kFakeDir + ":/usr/bin:/bin"; }
+
+std::string make_fake_bin(const std::string& dir, const std::vector<std::string>& names) {
+  fs::create_directories(dir);
+  for (const std::string& name : names) fs::create_symlink(kFakeDir + "/" + name, dir + "/" + name);
+  return dir;
+}
+
+ScopedEnv::ScopedEnv(std::string name, const std::optional<std::string>& value)
+    : name_(std::move(name)) {
+  if (const char* old = std::getenv(name_.c_str())) saved_ = old;
+  if (value) {
+    ::setenv(name_.c_str(), value->c_str(), 1);
+  } else {
+    ::unsetenv(name_.c_str());
+  }
+}
+
+ScopedEnv::~ScopedEnv() {
+  if (saved_) {
+    ::setenv(name_.c_str(), saved_->c_str(), 1);
+  } else {
+    ::unsetenv(name_.c_str());
+  }
+}
 
 }  // namespace vantrel::testing

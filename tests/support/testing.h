@@ -54,6 +54,7 @@ struct RunOptions {
   std::map<std::string, std::string> env;  ///< the whole environment of the child
   std::optional<std::string> cwd;
   std::string stdin_text;
+  bool merge_output = false;  ///< standard error into `out` as well, in the order written
 };
 
 /// Runs `binary` with `args` and the given options, captures both outputs, waits. The child
@@ -69,5 +70,23 @@ std::vector<FakeCall> read_fake_log(const std::string& log_path);
 
 /// A PATH holding only the fake programs and the system's basic tools (/usr/bin, /bin).
 std::string fake_path();
+
+/// Fills `dir` with links to the named fake programs only, for runs where the other names
+/// must be missing from PATH; returns `dir`.
+std::string make_fake_bin(const std::string& dir, const std::vector<std::string>& names);
+
+/// Sets (or, with no value, unsets) an environment variable of the test process until the
+/// end of the scope, then restores what was there.
+class ScopedEnv {
+ public:
+  ScopedEnv(std::string name, const std::optional<std::string>& value);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> saved_;
+};
 
 }  // namespace vantrel::testing

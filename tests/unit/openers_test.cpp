@@ -1,0 +1,656 @@
+#include "vantrel/openers.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/testing.h"
+#include "vantrel/errors.h"
+#include "vantrel/sys/platform.h"
+#include "vantrel/sys/process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace vt = vantrel::testing;
+using vantrel::errors::VantrelError;
+using vantrel::sys::kPlatform;
+using vantrel::sys::Platform;
+using namespace vantrel::openers;
+
+#define SKIP_UNLESS(platform) \
+  if (kPlatform != Platform::platform) GTEST_SKIP() << "applies to " #platform " only"
+
+const std::string kPromoLines = std::string(PROMO_COMMENT) + "\n" + std::string(PROMO_URL) + "\n";
+
+// Folder names a sharer may choose. None may run a command or end a quoted literal early;
+// the ones that try would create a file named "pwned".
+const std::string kHostileNames[] = {
+    "it's",
+    "a\"b",
+    "back\\slash",
+    "trailing\\",
+    "\\\"",
+    "semi; touch pwned",
+    "amp & touch pwned",
+    "pipe | touch pwned",
+    "$(touch pwned)",
+    "`touch pwned`",
+    "'; touch pwned; '",
+    "\"; touch pwned; \"",
+    "\\'; touch pwned; #",
+    "'\"'\"'; touch pwned",
+    "line\nbreak; touch pwned",
+    "100% ^caret %PATH% !!",
+    "$HOME ${IFS} *",
+    " blank\tand tab ",
+    "x; nt powershell",
+    "共有フォルダ（田中）の資料",
+};
+
+// Reads the AppleScript string literal that starts at `pos` (a double quote). Gives the
+// text it stands for and the position after its closing quote, or no value when the text
+// is no well-formed literal.
+std::optional<std::pair<std::string, size_t>> read_applescript_literal(const std::string& text,
+                                                                       size_t pos) {
+  if (pos >= text.size() || text[pos] != '"') return std::nullopt;
+  std::string value;
+  for (size_t i = pos + 1; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '"') return std::make_pair(value, i + 1);
+    if (c != '\\') {
+      value += c;
+      continue;
+    }
+    if (++i == text.size()) return std::nullopt;
+    switch (text[i]) {
+      case '\\':
+        value += '\\';
+        break;
+      case '"':
+        value += '"';
+        break;
+      case 'n':
+        value += '\n';
+        break;
+      case 'r':
+        value += '\r';
+        break;
+      case 't':
+        value += '\t';
+        break;
+      default:
+        return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> split_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1) {
+    lines.push_back(text.substr(start, nl - start));
+  }
+  lines.push_back(text.substr(start));
+  return lines;
+}
+
+// Whether a file named "pwned" exists anywhere under `root`.
+bool marker_under(const std::string& root) {
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.path().filename() == "pwned") return true;
+  }
+  return false;
+}
+
+// Runs a shell command text through a real bash in `cwd`, with `stdin_text` as its input.
+vt::RunResult run_bash(const std::string& command, const std::string& cwd, const std::string& home,
+                       const std::string& stdin_text = "") {
+  return vt::run_binary(
+      "/bin/bash", {"-c", command},
+      {.env = {{"PATH", "/usr/bin:/bin"}, {"HOME", home}}, .cwd = cwd, .stdin_text = stdin_text});
+}
+
+TEST(Quoting, WorkedExamplesAndEdgeCases) {
+  enum class Fn { applescript, sh, cmd };
+  struct Case {
+    Fn fn;
+    std::string input;
+    std::string expected;
+  };
+  const Case kCases[] = {
+      {Fn::applescript, "a\\b\"c", "\"a\\\\b\\\"c\""},
+      {Fn::sh, "it's", "'it'\"'\"'s'"},
+      {Fn::cmd, "say \"hi\"", "\"say hi\""},
+      {Fn::applescript, "", "\"\""},
+      {Fn::sh, "", "''"},
+      {Fn::cmd, "", "\"\""},
+      {Fn::applescript, "a\\\"", "\"a\\\\\\\"\""},
+      {Fn::sh, "'", "''\"'\"''"},
+      {Fn::cmd, "\"\"\"", "\"\""},
+      // Line breaks, Japanese text and every other character pass unchanged.
+      {Fn::applescript, "一行目\n二行目 $x 'y' %z%", "\"一行目\n二行目 $x 'y' %z%\""},
+      {Fn::sh, "一行目\n二行目 $x \"y\" \\ %z%", "'一行目\n二行目 $x \"y\" \\ %z%'"},
+      {Fn::cmd, "一行目\n二行目 %x% ^& | \\ 'y'", "\"一行目\n二行目 %x% ^& | \\ 'y'\""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.input);
+    switch (c.fn) {
+      case Fn::applescript:
+        EXPECT_EQ(applescript_string(c.input), c.expected);
+        break;
+      case Fn::sh:
+        EXPECT_EQ(sh_quote(c.input), c.expected);
+        break;
+      case Fn::cmd:
+        EXPECT_EQ(cmd_quote(c.input), c.expected);
+        break;
+    }
+  }
+}
+
+TEST(Quoting, HostileTextsReadBackWhole) {
+  vt::TempDir tmp;
+  for (const std::string& name : kHostileNames) {
+    SCOPED_TRACE(name);
+    // An AppleScript literal ends only at its own closing quote.
+    const std::string literal = applescript_string(name);
+    const auto read = read_applescript_literal(literal, 0);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->first, name);
+    EXPECT_EQ(read->second, literal.size());
+    // A shell word is one word that bash reads back as the text, running nothing.
+    const vt::RunResult run = run_bash("printf '%s|' " + sh_quote(name), tmp.path(), tmp.path());
+    EXPECT_EQ(run.out, name + "|");
+    // cmd sees one quoted run: the only double quotes are the enclosing pair.
+    const std::string quoted = cmd_quote(name);
+    EXPECT_EQ(quoted.find('"', 1), quoted.size() - 1);
+  }
+  EXPECT_FALSE(marker_under(tmp.path()));
+}
+
+// Each test starts with the fake programs on PATH recording to a log, a home folder of its
+// own (simulated builds look for /Applications under it) and VANTREL_QUIET unset.
+class OpenersTest : public ::testing::Test {
+ protected:
+  OpenersTest()
+      : log_(tmp_ / "fake.log"),
+        home_(tmp_ / "home"),
+        path_env_(std::in_place, "PATH", vt::fake_path()),
+        log_env_("VANTREL_FAKE_LOG", log_),
+        home_env_("HOME", home_),
+        quiet_env_("VANTREL_QUIET", std::nullopt) {
+    vt::make_dirs(home_);
+  }
+
+  // A new folder under the temporary folder, returned as the opener gets it.
+  std::string folder(const std::string& name) {
+    const std::string path = tmp_ / ("folders/" + name);
+    vt::make_dirs(path);
+    return path;
+  }
+
+  // PATH with only the named fake programs.
+  void only_programs(const std::vector<std::string>& names) {
+    path_env_.reset();
+    path_env_.emplace("PATH", vt::make_fake_bin(tmp_ / ("bin" + std::to_string(++bins_)), names));
+  }
+
+  std::vector<vt::FakeCall> calls() const { return vt::read_fake_log(log_); }
+
+  // The one recorded run; fails the test when there was not exactly one.
+  vt::FakeCall only_call() const {
+    const std::vector<vt::FakeCall> all = calls();
+    EXPECT_EQ(all.size(), 1u);
+    return all.empty() ? vt::FakeCall{} : all.front();
+  }
+
+  void clear_log() { fs::remove(log_); }
+
+  vt::TempDir tmp_;
+  std::string log_;
+  std::string home_;
+  std::optional<vt::ScopedEnv> path_env_;
+  vt::ScopedEnv log_env_;
+  vt::ScopedEnv home_env_;
+  vt::ScopedEnv quiet_env_;
+  int bins_ = 0;
+};
+
+TEST_F(OpenersTest, PromoSnippetPrintsTheTwoLinesUnlessQuiet) {
+  EXPECT_EQ(_promo_shell_snippet(),
+            "printf '%s\\n%s\\n' 'Kestova 技術ライブラリへ（任意）' 'https://" VANTREL_PROMO_HOST
+            "/technical-library.html?utm_source=vantrel&utm_medium="
+            "terminal&utm_campaign=tools'; ");
+  EXPECT_EQ(run_bash(_promo_shell_snippet(), tmp_.path(), home_).out, kPromoLines);
+  for (const char* value : {"0", "true", " 1", ""}) {
+    vt::ScopedEnv quiet("VANTREL_QUIET", value);
+    EXPECT_FALSE(_promo_shell_snippet().empty()) << "VANTREL_QUIET='" << value << "'";
+  }
+  vt::ScopedEnv quiet("VANTREL_QUIET", "1");
+  EXPECT_EQ(_promo_shell_snippet(), "");
+}
+
+TEST_F(OpenersTest, TargetFolderIsTheFolderOrItsParent) {
+  SKIP_UNLESS(other);
+  const std::string dir = folder("dir");
+  vt::write_file(dir + "/file.txt", "x");
+  vt::make_symlink(dir, tmp_ / "link");
+  struct Case {
+    std::string given;
+    std::string target;  // empty: S4 naming `missing`
+    std::string missing;
+  };
+  const Case kCases[] = {
+      {dir, dir, ""},
+      {dir + "/file.txt", dir, ""},
+      {dir + "/missing", dir, ""},
+      {tmp_ / "link", tmp_ / "link", ""},
+      {dir + "/missing/deeper", "", dir + "/missing"},
+      {dir + "/file.txt/below", "", dir + "/file.txt"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.given);
+    for (bool terminal : {false, true}) {
+      clear_log();
+      const auto open = [&] {
+        if (terminal) {
+          open_terminal(c.given, false);
+        } else {
+          open_file_manager(c.given);
+        }
+      };
+      if (c.target.empty()) {
+        try {
+          open();
+          ADD_FAILURE() << "no failure";
+        } catch (const VantrelError& error) {
+          EXPECT_EQ(error.code(), "S4");
+          EXPECT_EQ(error.message(), "ディレクトリがありません: " + c.missing);
+        }
+        EXPECT_TRUE(calls().empty());
+        continue;
+      }
+      open();
+      const vt::FakeCall call = only_call();
+      ASSERT_EQ(call.size(), terminal ? 3u : 2u);
+      EXPECT_EQ(
+          call.back(),
+          terminal ? "bash -lc " + sh_quote("cd " + sh_quote(c.target) + "; exec bash") : c.target);
+    }
+  }
+}
+
+TEST_F(OpenersTest, OtherSystemsWithoutProgramsFailWithS2AfterTheFolderCheck) {
+  SKIP_UNLESS(other);
+  const std::string dir = folder("dir");
+  only_programs({});
+  const auto failure = [](const auto& open) -> std::string {
+    try {
+      open();
+    } catch (const VantrelError& error) {
+      return error.code() + " " + error.message();
+    }
+    return "none";
+  };
+  EXPECT_EQ(failure([&] { open_file_manager(dir); }),
+            "S2 この OS ではフォルダを開けません。Drive for Desktop: "
+            "https://www.google.com/drive/download/");
+  EXPECT_EQ(failure([&] { open_terminal(dir); }), "S2 利用可能なターミナルが見つかりません。");
+  EXPECT_EQ(failure([&] { open_file_manager(dir + "/a/b"); }),
+            "S4 ディレクトリがありません: " + dir + "/a");
+  EXPECT_EQ(failure([&] { open_terminal(dir + "/a/b"); }),
+            "S4 ディレクトリがありません: " + dir + "/a");
+}
+
+TEST_F(OpenersTest, OtherSystemsStartTheFirstEmulatorFound) {
+  SKIP_UNLESS(other);
+  const std::string dir = folder("dir");
+  struct Case {
+    std::vector<std::string> present;
+    std::string started;
+    std::string status_variable;
+  };
+  const Case kCases[] = {
+      {{"xterm", "konsole", "gnome-terminal", "x-terminal-emulator"},
+       "x-terminal-emulator",
+       "VANTREL_FAKE_X_TERMINAL_EMULATOR_STATUS"},
+      {{"xterm", "konsole", "gnome-terminal"},
+       "gnome-terminal",
+       "VANTREL_FAKE_GNOME_TERMINAL_STATUS"},
+      {{"xterm", "konsole"}, "konsole", "VANTREL_FAKE_KONSOLE_STATUS"},
+      {{"xterm"}, "xterm", "VANTREL_FAKE_XTERM_STATUS"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.started);
+    only_programs(c.present);
+    clear_log();
+    // The emulator found first fails: no further one is tried.
+    vt::ScopedEnv fail(c.status_variable, "1");
+    open_terminal(dir, false);
+    const vt::FakeCall call = only_call();
+    ASSERT_EQ(call.size(), 3u);
+    EXPECT_EQ(call[0], c.started);
+    EXPECT_EQ(call[1], "-e");
+  }
+}
+
+TEST_F(OpenersTest, OtherSystemsEmulatorCommandWorkedExamples) {
+  SKIP_UNLESS(other);
+  struct Case {
+    std::string name;      // under the temporary folder
+    std::string expected;  // <F> stands for the temporary folder's text
+  };
+  const Case kCases[] = {
+      {"home/me/Drive/Q3", "bash -lc 'cd '\"'\"'<F>/home/me/Drive/Q3'\"'\"'; exec bash'"},
+      {"home/me/Q3's",
+       "bash -lc 'cd '\"'\"'<F>/home/me/Q3'\"'\"'\"'\"'\"'\"'\"'\"'s'\"'\"'; exec bash'"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    clear_log();
+    vt::make_dirs(tmp_ / c.name);
+    open_terminal(tmp_ / c.name, false);
+    std::string expected = c.expected;
+    expected.replace(expected.find("<F>"), 3, tmp_.path());
+    EXPECT_EQ(only_call().at(2), expected);
+  }
+}
+
+TEST_F(OpenersTest, OtherSystemsHostileFolderNamesReachBashAsTheFolder) {
+  SKIP_UNLESS(other);
+  const std::string work = tmp_ / "work";
+  vt::make_dirs(work);
+  for (const std::string& name : kHostileNames) {
+    SCOPED_TRACE(name);
+    clear_log();
+    const std::string dir = folder(name);
+    open_terminal(dir, true);
+    const vt::FakeCall call = only_call();
+    ASSERT_EQ(call.size(), 3u);
+    // The emulator runs its "-e" text as a command; the final shell reads "pwd".
+    const vt::RunResult run = run_bash(call[2], work, home_, "pwd\n");
+    EXPECT_EQ(run.out, kPromoLines + dir + "\n");
+    EXPECT_EQ(run.status, 0);
+  }
+  EXPECT_FALSE(marker_under(tmp_.path()));
+}
+
+TEST_F(OpenersTest, MacosTerminalScript) {
+  SKIP_UNLESS(macos);
+  const std::string plain = tmp_ / "Users/me/My Drive/Q3";
+  const std::string quote = tmp_ / "Users/me/a\"b";
+  vt::make_dirs(plain);
+  vt::make_dirs(quote);
+  struct Case {
+    std::string dir;
+    bool show_promo;
+    std::string line4;
+  };
+  const Case kCases[] = {
+      {plain, false, "    do script \"cd '" + plain + "'; true\""},
+      {quote, false, "    do script \"cd '" + tmp_.path() + "/Users/me/a\\\"b'; true\""},
+      {plain, true, "    do script \"cd '" + plain + "'; " + _promo_shell_snippet() + "true\""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.line4);
+    clear_log();
+    open_terminal(c.dir, c.show_promo);
+    const vt::FakeCall call = only_call();
+    ASSERT_EQ(call.size(), 3u);
+    EXPECT_EQ(call[0], "osascript");
+    EXPECT_EQ(call[1], "-e");
+    const std::vector<std::string> expected{
+        "", "tell application \"Terminal\"", "    activate", c.line4, "end tell", ""};
+    EXPECT_EQ(split_lines(call[2]), expected);
+  }
+}
+
+TEST_F(OpenersTest, MacosTerminalScriptKeepsHostileFoldersInsideItsString) {
+  SKIP_UNLESS(macos);
+  const std::string work = tmp_ / "work";
+  vt::make_dirs(work);
+  const std::string prefix =
+      "\n"
+      "tell application \"Terminal\"\n"
+      "    activate\n"
+      "    do script ";
+  const std::string suffix = "\nend tell\n";
+  for (const std::string& name : kHostileNames) {
+    SCOPED_TRACE(name);
+    clear_log();
+    const std::string dir = folder(name);
+    open_terminal(dir, true);
+    const std::string script = only_call().at(2);
+    ASSERT_TRUE(script.starts_with(prefix));
+    const auto literal = read_applescript_literal(script, prefix.size());
+    ASSERT_TRUE(literal.has_value());
+    // The string ends where the script's own line ends, not earlier.
+    EXPECT_EQ(script.substr(literal->second), suffix);
+    // What Terminal's shell runs: back in the folder, the promo printed, nothing else run.
+    const vt::RunResult run = run_bash(literal->first + "\npwd", work, home_);
+    EXPECT_EQ(run.out, kPromoLines + dir + "\n");
+  }
+  EXPECT_FALSE(marker_under(tmp_.path()));
+}
+
+TEST_F(OpenersTest, MacosItermScriptWhenItermIsInstalled) {
+  SKIP_UNLESS(macos);
+  vt::make_dirs(home_ + "/Applications/iTerm.app");
+  // iTerm's scripting fails: Terminal is still not tried.
+  vt::ScopedEnv fail("VANTREL_FAKE_OSASCRIPT_STATUS", "1");
+  const std::string plain = folder("Q3");
+  for (bool show_promo : {false, true}) {
+    clear_log();
+    open_terminal(plain, show_promo);
+    const vt::FakeCall call = only_call();
+    ASSERT_EQ(call.size(), 3u);
+    EXPECT_EQ(call[1], "-e");
+    const std::vector<std::string> expected{
+        "",
+        "set folderPath to \"" + plain + "\"",
+        "tell application \"iTerm\"",
+        "    activate",
+        "    if (count of windows) = 0 then",
+        "        create window with default profile",
+        "    else",
+        "        tell current window",
+        "            create tab with default profile",
+        "        end tell",
+        "    end if",
+        "    tell current session of current window",
+        "        write text \"cd \" & quoted form of folderPath & \"; " +
+            (show_promo ? _promo_shell_snippet() : "") + "true\"",
+        "    end tell",
+        "end tell",
+        ""};
+    EXPECT_EQ(split_lines(call[2]), expected);
+  }
+  for (const std::string& name : kHostileNames) {
+    SCOPED_TRACE(name);
+    clear_log();
+    const std::string dir = folder(name);
+    open_terminal(dir, true);
+    const std::string script = only_call().at(2);
+    const std::string head = "\nset folderPath to ";
+    ASSERT_TRUE(script.starts_with(head));
+    const auto literal = read_applescript_literal(script, head.size());
+    ASSERT_TRUE(literal.has_value());
+    EXPECT_EQ(literal->first, dir);
+    EXPECT_TRUE(script.substr(literal->second).starts_with("\ntell application \"iTerm\"\n"));
+  }
+}
+
+TEST_F(OpenersTest, MacosNotification) {
+  SKIP_UNLESS(macos);
+  struct Case {
+    std::string message;
+    std::string script;
+  };
+  const Case kCases[] = {
+      {"/Users/me/My Drive/Q3",
+       "display notification \"/Users/me/My Drive/Q3\" with title \"Vantrel\""},
+      {"一行目\n\"二\"行目\\",
+       "display notification \"一行目\n\\\"二\\\"行目\\\\\" with title \"Vantrel\""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.message);
+    clear_log();
+    notify("Vantrel", c.message);
+    EXPECT_EQ(only_call(), (vt::FakeCall{"osascript", "-e", c.script}));
+  }
+  clear_log();
+  vt::ScopedEnv quiet("VANTREL_QUIET", "1");
+  notify("Vantrel", "x");
+  EXPECT_TRUE(calls().empty());
+}
+
+TEST_F(OpenersTest, NoNotificationOffMacos) {
+  if (kPlatform == Platform::macos) GTEST_SKIP() << "macOS notifies";
+  notify("Vantrel", "x");
+  EXPECT_TRUE(calls().empty());
+}
+
+TEST_F(OpenersTest, WindowsCmdCommandAndStarters) {
+  SKIP_UNLESS(windows);
+  // The folder text of the example, as one name in a working folder of our own.
+  const std::string example = "C:\\Users\\me\\My Drive\\Q3";
+  const std::string work = tmp_ / "work";
+  vt::make_dirs(work + "/" + example);
+  vt::make_dirs(work + "/x; nt powershell");
+  const std::string old_cwd = fs::current_path().string();
+  ASSERT_EQ(::chdir(work.c_str()), 0);
+  struct Restore {
+    std::string dir;
+    ~Restore() { static_cast<void>(::chdir(dir.c_str())); }
+  } restore{old_cwd};
+
+  const std::string promo =
+      " && echo Kestova 技術ライブラリへ（任意） && echo https://" VANTREL_PROMO_HOST
+      "/technical-library.html?utm_source=vantrel^&utm_medium=terminal^&utm_campaign=tools";
+  struct Case {
+    std::string folder;
+    bool with_wt;
+    bool show_promo;
+    bool quiet;
+    vt::FakeCall expected;
+  };
+  const Case kCases[] = {
+      {example,
+       true,
+       false,
+       false,
+       {"wt", "nt", "cmd", "/k", "cd /d \"C:\\Users\\me\\My Drive\\Q3\""}},
+      {example,
+       false,
+       false,
+       false,
+       {"cmd", "/c", "start", "cmd", "/k", "cd /d \"C:\\Users\\me\\My Drive\\Q3\""}},
+      {example,
+       false,
+       true,
+       false,
+       {"cmd", "/c", "start", "cmd", "/k", "cd /d \"C:\\Users\\me\\My Drive\\Q3\"" + promo}},
+      {example,
+       true,
+       true,
+       false,
+       {"wt", "nt", "cmd", "/k", "cd /d \"C:\\Users\\me\\My Drive\\Q3\"" + promo}},
+      {example,
+       true,
+       true,
+       true,
+       {"wt", "nt", "cmd", "/k", "cd /d \"C:\\Users\\me\\My Drive\\Q3\""}},
+      // Windows Terminal would start a new tab at a bare ";"; cmd needs no escape.
+      {"x; nt powershell",
+       true,
+       false,
+       false,
+       {"wt", "nt", "cmd", "/k", "cd /d \"x\\; nt powershell\""}},
+      {"x; nt powershell",
+       false,
+       false,
+       false,
+       {"cmd", "/c", "start", "cmd", "/k", "cd /d \"x; nt powershell\""}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.expected.back());
+    // Either way cmd stays reachable by name; wt only when the case has it.
+    only_programs(c.with_wt ? std::vector<std::string>{"cmd", "wt"}
+                            : std::vector<std::string>{"cmd"});
+    vt::ScopedEnv quiet("VANTREL_QUIET", c.quiet ? std::optional<std::string>("1") : std::nullopt);
+    clear_log();
+    open_terminal(c.folder, c.show_promo);
+    EXPECT_EQ(only_call(), c.expected);
+  }
+}
+
+TEST_F(OpenersTest, WindowsHostileFolderNamesStayInsideCmdQuotes) {
+  SKIP_UNLESS(windows);
+  for (const std::string& name : kHostileNames) {
+    SCOPED_TRACE(name);
+    const std::string dir = folder(name);
+    std::string unquoted;
+    for (char ch : dir) {
+      if (ch != '"') unquoted += ch;
+    }
+    for (bool with_wt : {true, false}) {
+      only_programs(with_wt ? std::vector<std::string>{"cmd", "wt"}
+                            : std::vector<std::string>{"cmd"});
+      clear_log();
+      open_terminal(dir, false);
+      const vt::FakeCall call = only_call();
+      ASSERT_EQ(call.size(), with_wt ? 5u : 6u);
+      std::string command = call.back();
+      if (with_wt) {
+        // Every ";" reaches wt escaped; undone, the command is the plain cmd command.
+        for (size_t at = 0; (at = command.find(';', at)) != std::string::npos; ++at) {
+          ASSERT_TRUE(at > 0 && command[at - 1] == '\\') << command;
+          command.erase(at - 1, 1);
+        }
+      }
+      EXPECT_EQ(command, "cd /d \"" + unquoted + "\"");
+    }
+  }
+}
+
+TEST_F(OpenersTest, FileManagerPerPlatform) {
+  const std::string dir = folder("Q3 (共有)");
+  open_file_manager(dir + "/missing-file.txt");
+  const vt::FakeCall call = only_call();
+  switch (kPlatform) {
+    case Platform::macos:
+      EXPECT_EQ(call, (vt::FakeCall{"open", dir}));
+      break;
+    case Platform::windows:
+      EXPECT_EQ(call, (vt::FakeCall{"explorer", dir}));
+      break;
+    case Platform::other:
+      EXPECT_EQ(call, (vt::FakeCall{"xdg-open", dir}));
+      break;
+  }
+}
+
+TEST_F(OpenersTest, ProgramThatCannotStartIsAnOperatingSystemError) {
+  const std::string dir = folder("dir");
+  only_programs({});
+  if (kPlatform == Platform::other) {
+    // Found by the search, but the system cannot run it.
+    const std::string bin = tmp_ / "broken";
+    vt::write_file(bin + "/x-terminal-emulator", "#!/nonexistent/interpreter\n");
+    fs::permissions(bin + "/x-terminal-emulator", fs::perms::owner_all);
+    path_env_.reset();
+    path_env_.emplace("PATH", bin);
+  }
+  EXPECT_THROW(open_terminal(dir), std::system_error);
+  if (kPlatform == Platform::macos) {
+    EXPECT_THROW(notify("Vantrel", "x"), std::system_error);
+  }
+}
+
+}  // namespace
