@@ -54,6 +54,9 @@ struct RunOptions {
   std::map<std::string, std::string> env;  ///< the whole environment of the child
   std::optional<std::string> cwd;
   std::string stdin_text;
+  /// Standard output / error lead into a pipe that nobody reads: a write gets a broken pipe.
+  bool stdout_broken = false;
+  bool stderr_broken = false;
 };
 
 /// Runs `binary` with `args` and the given options, captures both outputs, waits. The child
@@ -69,5 +72,34 @@ std::vector<FakeCall> read_fake_log(const std::string& log_path);
 
 /// A PATH holding only the fake programs and the system's basic tools (/usr/bin, /bin).
 std::string fake_path();
+
+/// Builds a small tree under `root`, one entry per line: "a/b/" a folder, "a/f" an empty
+/// file, "a/l -> target" a symbolic link to `target` as written. Parents are created.
+void build_tree(const std::string& root, const std::vector<std::string>& entries);
+
+/// Sets (or, with no value, unsets) environment variables of this process for a scope and
+/// puts the old values back at its end.
+class ScopedEnv {
+ public:
+  explicit ScopedEnv(const std::map<std::string, std::optional<std::string>>& changes);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::map<std::string, std::optional<std::string>> saved_;
+};
+
+/// Changes this process's working folder for a scope.
+class ScopedCwd {
+ public:
+  explicit ScopedCwd(const std::string& path);
+  ~ScopedCwd();
+  ScopedCwd(const ScopedCwd&) = delete;
+  ScopedCwd& operator=(const ScopedCwd&) = delete;
+
+ private:
+  std::string saved_;
+};
 
 }  // namespace vantrel::testing
