@@ -1,10 +1,10 @@
+#include "vantrel/cli.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "vantrel/cli.h"
 
 namespace vantrel::cli {
 namespace {

@@ -1,3 +1,5 @@
+#include "vantrel/resolve/mounts.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 #include "support/testing.h"
 #include "vantrel/errors.h"
 #include "vantrel/resolve/footprint.h"
-#include "vantrel/resolve/mounts.h"
 #include "vantrel/sys/platform.h"
 
 namespace vantrel::resolve {
@@ -62,9 +63,9 @@ void check_roots(const RootsCase& c) {
   TempDir tmp;
   build_tree(tmp.path(), {"home/", "cwd/"});
   build_tree(tmp.path(), expand_all(tmp, c.tree));
-  ScopedEnv env({{"HOME", tmp / "home"},
-                 {"USERPROFILE",
-                  c.userprofile ? std::optional(expand(tmp, *c.userprofile)) : std::nullopt}});
+  ScopedEnv env(
+      {{"HOME", tmp / "home"},
+       {"USERPROFILE", c.userprofile ? std::optional(expand(tmp, *c.userprofile)) : std::nullopt}});
   ScopedCwd cwd(tmp / "cwd");
   EXPECT_EQ(find_cloud_roots(), expand_all(tmp, c.expected));
 }
@@ -81,8 +82,7 @@ TEST(FindCloudRoots, MacosLayouts) {
        {CS "GoogleDrive-b/", CS "GoogleDrive-a/My Drive/", CS "GoogleDrive-Z/",
         CS "GoogleDrive-file", CS "OneDrive-x/", CS "googledrive-c/", CS "xGoogleDrive-d/"},
        std::nullopt,
-       {CS_T "GoogleDrive-Z", CS_T "GoogleDrive-a", CS_T "GoogleDrive-b",
-        CS_T "GoogleDrive-file"}},
+       {CS_T "GoogleDrive-Z", CS_T "GoogleDrive-a", CS_T "GoogleDrive-b", CS_T "GoogleDrive-file"}},
       {"link into the second account keeps the order",
        mac,
        {CS "GoogleDrive-a/My Drive/", CS "GoogleDrive-b/My Drive/",
@@ -197,7 +197,7 @@ TEST(FindCloudRoots, WindowsAndOtherLayouts) {
 TEST(MyDrivePath, FindsTheFolderOfARoot) {
   struct Case {
     const char* name;
-    std::vector<std::string> tree;  // the root is {T}/root, HOME is {T}/home
+    std::vector<std::string> tree;        // the root is {T}/root, HOME is {T}/home
     std::optional<std::string> expected;  // none: S2
   };
   const Case kCases[] = {
@@ -207,10 +207,14 @@ TEST(MyDrivePath, FindsTheFolderOfARoot) {
       {"Japanese name stored as NFD, found through its second variant",
        {"root/" + kMyDriveJaNfd + "/"},
        "{T}/root/" + kMyDriveJaNfd},
-      {"My Drive before Google Drive", {"root/Google Drive/", "root/My Drive/"}, "{T}/root/My Drive"},
-      {"Google Drive before any other folder", {"root/Work/", "root/Google Drive/"},
+      {"My Drive before Google Drive",
+       {"root/Google Drive/", "root/My Drive/"},
+       "{T}/root/My Drive"},
+      {"Google Drive before any other folder",
+       {"root/Work/", "root/Google Drive/"},
        "{T}/root/Google Drive"},
-      {"a link is returned as joined", {"elsewhere/x/", "root/My Drive -> {T}/elsewhere/x"},
+      {"a link is returned as joined",
+       {"elsewhere/x/", "root/My Drive -> {T}/elsewhere/x"},
        "{T}/root/My Drive"},
       {"the first folder that is neither hidden, skipped nor shared",
        {"root/.shortcut-targets-by-id/", "root/content_cache/", "root/.tmp/", "root/.Trash/",
@@ -284,7 +288,10 @@ TEST(NormVariants, AsWrittenThenNfcThenNfd) {
       {kMyDriveJa, {kMyDriveJa, kMyDriveJaNfd}},
       {kMyDriveJaNfd, {kMyDriveJaNfd, kMyDriveJa}},
       {mixed, {mixed, mixed_nfc, mixed_nfd}},
-      {"\xFF" "ド", {"\xFF" "ド"}},  // not UTF-8: left alone
+      {"\xFF"
+       "ド",
+       {"\xFF"
+        "ド"}},  // not UTF-8: left alone
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.s);
@@ -307,8 +314,8 @@ TEST(JoinpathVariants, FirstNamesVarySlowestAndTheCapKeepsThem) {
   const std::vector<std::string> paths = _joinpath_variants("/r", parts);
   ASSERT_EQ(paths.size(), 32u);
   EXPECT_EQ(paths.front(), "/r/ド/ブ/ド/ブ/ド/ブ");
-  EXPECT_EQ(paths.back(), "/r/ド/" + bu_nfd + "/" + do_nfd + "/" + bu_nfd + "/" + do_nfd + "/" +
-                              bu_nfd);
+  EXPECT_EQ(paths.back(),
+            "/r/ド/" + bu_nfd + "/" + do_nfd + "/" + bu_nfd + "/" + do_nfd + "/" + bu_nfd);
   for (const std::string& path : paths) EXPECT_TRUE(path.starts_with("/r/ド/")) << path;
   std::vector<std::string> sorted = paths;
   std::sort(sorted.begin(), sorted.end());

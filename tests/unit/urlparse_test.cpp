@@ -1,9 +1,9 @@
+#include "vantrel/urlparse.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
-
-#include "vantrel/urlparse.h"
 
 namespace vantrel::urlparse {
 namespace {
@@ -84,18 +84,20 @@ TEST(ParseDriveUrl, AddressTable) {
       {"https://drive.google.com]/drive/folders/abc", false, false, nullptr},
       // Bytes that are not UTF-8 never break the parse.
       {"\xFF\xFE", false, false, nullptr},
-      {"https://drive.google.com/drive/folders/ab\xFF" "cd", true, false, "ab"},
+      {"https://drive.google.com/drive/folders/ab\xFF"
+       "cd",
+       true, false, "ab"},
       {"https://drive.google.com/drive/my-drive\xFF", true, false, nullptr},
       {"https://drive.google.com/\xFF/drive", true, true, nullptr},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.url == nullptr ? "(absent)" : c.url);
-    const ParsedDriveUrl parsed = c.url == nullptr ? parse_drive_url(std::nullopt)
-                                                   : parse_drive_url(std::string_view(c.url));
+    const ParsedDriveUrl parsed =
+        c.url == nullptr ? parse_drive_url(std::nullopt) : parse_drive_url(std::string_view(c.url));
     EXPECT_EQ(parsed.is_drive_host, c.drive_host);
     EXPECT_EQ(parsed.is_my_drive_root, c.my_drive);
-    EXPECT_EQ(parsed.item_id, c.item_id == nullptr ? std::nullopt
-                                                   : std::optional<std::string>(c.item_id));
+    EXPECT_EQ(parsed.item_id,
+              c.item_id == nullptr ? std::nullopt : std::optional<std::string>(c.item_id));
     EXPECT_EQ(parsed.is_openable(), c.drive_host && (c.my_drive || c.item_id != nullptr));
   }
 }
