@@ -167,6 +167,11 @@ ParseOutcome Parser::parse(const std::vector<std::string>& args) const {
       return outcome;
     }
     if (code == '?' || code == ':') {
+      // A short option inside a cluster ("-xy") leaves optind on its argument; name the
+      // option itself. Long options report no short character (0, or their value >= 256).
+      if (optopt > 0 && optopt < 256) {
+        return fail(_refusal("-" + std::string(1, static_cast<char>(optopt)), code));
+      }
       const int index = std::min(optind, argc) - 1;
       return fail(_refusal(storage[static_cast<size_t>(std::max(index, 1))], code));
     }

@@ -63,7 +63,7 @@ namespace {
 
 void _drain(int out_fd, int err_fd, std::string& out, std::string& err) {
   pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
-  int open_count = 2;
+  int open_count = (out_fd >= 0) + (err_fd >= 0);
   char buffer[65536];
   while (open_count > 0) {
     if (::poll(fds, 2, -1) < 0) break;
@@ -93,8 +93,17 @@ RunResult run_binary(const std::string& binary, const std::vector<std::string>& 
   posix_spawn_file_actions_adddup2(&actions, in_pipe[0], 0);
   posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
   posix_spawn_file_actions_adddup2(&actions, options.merge_output ? out_pipe[1] : err_pipe[1], 2);
+  // A broken pipe: its reading end is closed before the child starts, so it has no reader.
+  if (options.stdout_broken) {
+    ::close(out_pipe[0]);
+    out_pipe[0] = -1;
+  }
+  if (options.stderr_broken) {
+    ::close(err_pipe[0]);
+    err_pipe[0] = -1;
+  }
   for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) {
-    posix_spawn_file_actions_addclose(&actions, fd);
+    if (fd >= 0) posix_spawn_file_actions_addclose(&actions, fd);
   }
   if (options.cwd) posix_spawn_file_actions_addchdir_np(&actions, options.cwd->c_str());
 
@@ -161,22 +170,51 @@ std::string make_fake_bin(const std::string& dir, const std::vector<std::string>
   return dir;
 }
 
-ScopedEnv::ScopedEnv(std::string name, const std::optional<std::string>& value)
-    : name_(std::move(name)) {
-  if (const char* old = std::getenv(name_.c_str())) saved_ = old;
-  if (value) {
-    ::setenv(name_.c_str(), value->c_str(), 1);
-  } else {
-    ::unsetenv(name_.c_str());
+void build_tree(const std::string& root, const std::vector<std::string>& entries) {
+  for (const std::string& entry : entries) {
+    const size_t arrow = entry.find(" -> ");
+    if (arrow != std::string::npos) {
+      make_symlink(entry.substr(arrow + 4), (fs::path(root) / entry.substr(0, arrow)).string());
+    } else if (entry.ends_with('/')) {
+      make_dirs((fs::path(root) / entry).string());
+    } else {
+      write_file((fs::path(root) / entry).string());
+    }
+  }
+}
+
+ScopedEnv::ScopedEnv(const std::map<std::string, std::optional<std::string>>& changes) {
+  for (const auto& [name, value] : changes) {
+    const char* old = std::getenv(name.c_str());
+    saved_[name] = old == nullptr ? std::nullopt : std::optional<std::string>(old);
+    if (value) {
+      ::setenv(name.c_str(), value->c_str(), 1);
+    } else {
+      ::unsetenv(name.c_str());
+    }
   }
 }
 
 ScopedEnv::~ScopedEnv() {
-  if (saved_) {
-    ::setenv(name_.c_str(), saved_->c_str(), 1);
-  } else {
-    ::unsetenv(name_.c_str());
+  for (const auto& [name, value] : saved_) {
+    if (value) {
+      ::setenv(name.c_str(), value->c_str(), 1);
+    } else {
+      ::unsetenv(name.c_str());
+    }
   }
 }
+
+ScopedCwd::ScopedCwd(const std::string& path) : saved_(fs::current_path().string()) {
+  fs::current_path(path);
+}
+
+ScopedCwd::~ScopedCwd() {
+  std::error_code ec;
+  fs::current_path(saved_, ec);
+}
+
+ScopedEnv::ScopedEnv(const std::string& name, const std::optional<std::string>& value)
+    : ScopedEnv(std::map<std::string, std::optional<std::string>>{{name, value}}) {}
 
 }  // namespace vantrel::testing

@@ -55,6 +55,9 @@ struct RunOptions {
   std::optional<std::string> cwd;
   std::string stdin_text;
   bool merge_output = false;  ///< standard error into `out` as well, in the order written
+  /// Standard output / error lead into a pipe that nobody reads: a write gets a broken pipe.
+  bool stdout_broken = false;
+  bool stderr_broken = false;
 };
 
 /// Runs `binary` with `args` and the given options, captures both outputs, waits. The child
@@ -75,18 +78,35 @@ std::string fake_path();
 /// must be missing from PATH; returns `dir`.
 std::string make_fake_bin(const std::string& dir, const std::vector<std::string>& names);
 
-/// Sets (or, with no value, unsets) an environment variable of the test process until the
-/// end of the scope, then restores what was there.
+/// Builds a small tree under `root`, one entry per line: "a/b/" a folder, "a/f" an empty
+/// file, "a/l -> target" a symbolic link to `target` as written. Parents are created.
+void build_tree(const std::string& root, const std::vector<std::string>& entries);
+
+/// Sets (or, with no value, unsets) environment variables of this process for a scope and
+/// puts the old values back at its end.
 class ScopedEnv {
  public:
-  ScopedEnv(std::string name, const std::optional<std::string>& value);
+  explicit ScopedEnv(const std::map<std::string, std::optional<std::string>>& changes);
+  /// One variable.
+  ScopedEnv(const std::string& name, const std::optional<std::string>& value);
   ~ScopedEnv();
   ScopedEnv(const ScopedEnv&) = delete;
   ScopedEnv& operator=(const ScopedEnv&) = delete;
 
  private:
-  std::string name_;
-  std::optional<std::string> saved_;
+  std::map<std::string, std::optional<std::string>> saved_;
+};
+
+/// Changes this process's working folder for a scope.
+class ScopedCwd {
+ public:
+  explicit ScopedCwd(const std::string& path);
+  ~ScopedCwd();
+  ScopedCwd(const ScopedCwd&) = delete;
+  ScopedCwd& operator=(const ScopedCwd&) = delete;
+
+ private:
+  std::string saved_;
 };
 
 }  // namespace vantrel::testing

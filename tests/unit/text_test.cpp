@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "vantrel/sys/text.h"
+
+#include <gtest/gtest.h>
 
 namespace vantrel::sys {
 namespace {
@@ -17,10 +17,21 @@ TEST(PercentDecode, DecodesAsUtf8WithOneReplacementPerInvalidRun) {
       {"a+b", true, "a b"},
       {"%E3%83%9E", false, "マ"},
       {"%e2%82", false, "\xEF\xBF\xBD"},
-      {"%FF%41", false, "\xEF\xBF\xBD" "A"},
+      {"%FF%41", false,
+       "\xEF\xBF\xBD"
+       "A"},
       {"100%", false, "100%"},
       {"%zz%4", false, "%zz%4"},
       {"%2B", true, "+"},
+      {"%e3%83%9e%E3", false, "\xE3\x83\x9E\xEF\xBF\xBD"},           // complete, then cut short
+      {"%C0%AF", false, "\xEF\xBF\xBD\xEF\xBF\xBD"},                 // overlong: each byte
+      {"%ED%A0%80", false, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // a surrogate
+      {"%F0%9F%98", false, "\xEF\xBF\xBD"},                          // four bytes cut short
+      {"%E3%83x%9E", false, "\xEF\xBF\xBDx\xEF\xBF\xBD"},            // a literal ends the run
+      {"\xE3\x83\x9E%41", false,
+       "\xE3\x83\x9E"
+       "A"},  // literal text stays
+      {"%4", false, "%4"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.input);
@@ -37,7 +48,17 @@ TEST(Trim, RemovesUnicodeWhiteSpaceOnly) {
       {"  a b \n", "a b"},
       {"\xE3\x80\x80url\xC2\xA0", "url"},  // U+3000 and U+00A0
       {"\xE2\x80\x83x\xE2\x80\xA8", "x"},  // U+2003 and U+2028
+      {"\t\r\n\v\fa\x1F", "a"},
+      {"\xC2\x85\xE1\x9A\x80"
+       "a\xE2\x81\x9F\xE2\x80\xAF",
+       "a"},  // U+0085 U+1680 U+205F U+202F
+      {"\xE3\x80\x80"
+       "a\xE3\x80\x80"
+       "b\xE3\x80\x80",
+       "a\xE3\x80\x80"
+       "b"},
       {"\xE2\x80\x8Bx", "\xE2\x80\x8Bx"},  // U+200B is no white space
+      {"\xEF\xBB\xBFx", "\xEF\xBB\xBFx"},  // nor is U+FEFF
       {"\xFF x \xFF", "\xFF x \xFF"},      // invalid bytes stay
       {"", ""},
   };

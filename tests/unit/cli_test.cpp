@@ -1,0 +1,161 @@
+#include "vantrel/cli.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantrel::cli {
+namespace {
+
+constexpr const char* kFFFD = "\xEF\xBF\xBD";
+
+TEST(UnwrapProtocolUrl, LinkTable) {
+  struct Case {
+    const char* value;  // nullptr: absent
+    std::string expected;
+  };
+  const Case kCases[] = {
+      {nullptr, ""},
+      {"", ""},
+      // Anything that is not a link comes back trimmed.
+      {"  https://drive.google.com/drive \n", "https://drive.google.com/drive"},
+      {"\xE3\x80\x80vantrel://open?url=abc\xE3\x80\x80", "abc"},
+      // The prefix test is exact.
+      {"Vantrel://open?url=abc", "Vantrel://open?url=abc"},
+      {"vantrel://open", "vantrel://open"},
+      // The "url" pair of the query, decoded as a form.
+      {"vantrel://open?url=https%3A%2F%2Fdrive.google.com%2Fdrive%2Ffolders%2Fabc",
+       "https://drive.google.com/drive/folders/abc"},
+      {"vantrel://open?url=a+b%2Bc", "a b+c"},
+      {"vantrel:?url=a+b", "a b"},
+      {"vantrel://open?u%72l=abc", "abc"},
+      {"vantrel://open?url=first&url=second", "first"},
+      {"vantrel://open?url=&url=second", "second"},
+      {"vantrel://open?url&url=second", "second"},
+      {"vantrel://open?a=1;url=x&url=y", "y"},
+      // Percent escapes as UTF-8: one U+FFFD per invalid run, lone "%" kept.
+      {"vantrel://open?url=%E3%83%9E%e3%83%89", "\xE3\x83\x9E\xE3\x83\x89"},
+      {"vantrel://open?url=%e2%82", kFFFD},
+      {"vantrel://open?url=%FF%41", std::string(kFFFD) + "A"},
+      {"vantrel://open?url=100%&x=1", "100%"},
+      // A page address that was not encoded loses what follows its own "&" or "#".
+      {"vantrel://open?url=https://drive.google.com/open?id=X&usp=sharing",
+       "https://drive.google.com/open?id=X"},
+      {"vantrel://open?url=https://drive.google.com/drive/folders/abc#frag",
+       "https://drive.google.com/drive/folders/abc"},
+      // No "url" pair in the query: the first "url=" anywhere, "+" kept.
+      {"vantrel:url=a+b%20c", "a+b c"},
+      {"vantrel://open?xurl=abc", "abc"},
+      {"vantrel://open?a=1#url=x&y", "x"},
+      {"vantrel://open#frag?url=x", "x"},
+      {"vantrel://open/url=p?q=1&r", "p?q=1"},
+      {"vantrel://open?url=", ""},
+      // A link that cannot be split stays as it is.
+      {"vantrel://[open?url=abc", "vantrel://[open?url=abc"},
+      // Bytes that are not UTF-8 pass through.
+      {"vantrel://open?url=\xFF%FF", std::string("\xFF") + kFFFD},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.value == nullptr ? "(absent)" : c.value);
+    EXPECT_EQ(unwrap_protocol_url(c.value == nullptr ? std::nullopt
+                                                     : std::optional<std::string_view>(c.value)),
+              c.expected);
+  }
+}
+
+TEST(Parser, OptionsTable) {
+  struct Case {
+    std::vector<std::string> args;
+    std::optional<std::string> url;
+    std::string open = "files";
+    bool print_only = false;
+    bool no_fallback_parent = false;
+    bool no_notify = false;
+    bool no_promo = false;
+    bool quiet = false;
+  };
+  const Case kCases[] = {
+      {{}, std::nullopt},
+      {{"U"}, "U"},
+      {{"--pr", "U"}, "U", "files", true},
+      {{"U", "--print-only"}, "U", "files", true},
+      {{"--o", "both"}, std::nullopt, "both"},
+      {{"--open=none"}, std::nullopt, "none"},
+      {{"--op=terminal", "U"}, "U", "terminal"},
+      {{"--open", "files", "--open", "none"}, std::nullopt, "none"},
+      {{"--no-f", "--no-n", "--no-p", "--q"}, std::nullopt, "files", false, true, true, true, true},
+      {{"--no-fallback-parent", "U", "--quiet"}, "U", "files", false, true, false, false, true},
+      {{"--", "--quiet"}, "--quiet"},
+      {{"-"}, "-"},
+      {{""}, ""},
+  };
+  const Parser parser = build_parser();
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const ParseOutcome outcome = parser.parse(c.args);
+    ASSERT_EQ(outcome.kind, ParseOutcome::Kind::options) << outcome.error;
+    const Options& o = outcome.options;
+    EXPECT_EQ(o.url, c.url);
+    EXPECT_EQ(o.open, c.open);
+    EXPECT_EQ(o.print_only, c.print_only);
+    EXPECT_EQ(o.no_fallback_parent, c.no_fallback_parent);
+    EXPECT_EQ(o.no_notify, c.no_notify);
+    EXPECT_EQ(o.no_promo, c.no_promo);
+    EXPECT_EQ(o.quiet, c.quiet);
+  }
+}
+
+TEST(Parser, UsageErrorsAndHelp) {
+  struct Case {
+    std::vector<std::string> args;
+    ParseOutcome::Kind kind;
+    const char* error_names;  // what the error line must name
+  };
+  using K = ParseOutcome::Kind;
+  const Case kCases[] = {
+      {{"--no"}, K::usage_error, "--no"},
+      {{"--open"}, K::usage_error, "--open"},
+      {{"U", "--open"}, K::usage_error, "--open"},
+      {{"--open", "bogus"}, K::usage_error, "bogus"},
+      {{"--open="}, K::usage_error, "--open"},
+      {{"--open", "FILES"}, K::usage_error, "FILES"},
+      {{"--open", "n"}, K::usage_error, "'n'"},
+      {{"a", "b"}, K::usage_error, "b"},
+      {{"--", "a", "b"}, K::usage_error, "b"},
+      {{"--bogus"}, K::usage_error, "--bogus"},
+      {{"-x"}, K::usage_error, "-x"},
+      {{"U", "-xy"}, K::usage_error, "-x"},
+      {{"--print-only=yes"}, K::usage_error, "--print-only"},
+      {{"-h"}, K::help, ""},
+      {{"--help"}, K::help, ""},
+      {{"--h"}, K::help, ""},
+      {{"U", "--print-only", "--help"}, K::help, ""},
+  };
+  const Parser parser = build_parser();
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const ParseOutcome outcome = parser.parse(c.args);
+    EXPECT_EQ(outcome.kind, c.kind);
+    EXPECT_NE(outcome.error.find(c.error_names), std::string::npos) << outcome.error;
+    EXPECT_EQ(outcome.error.find('\n'), std::string::npos);
+  }
+}
+
+TEST(Parser, HelpNamesEveryOptionWithItsText) {
+  const std::string help = build_parser().help();
+  for (const char* text :
+       {"usage: vantrel", DESCRIPTION.data(), "drive.google.com / docs.google.com の URL",
+        "--open {files,terminal,both,none}",
+        "files=Finder/Explorer（既定）, terminal=ターミナル, both=両方, none=開かない",
+        "--print-only", "解決したパスだけ表示", "--no-fallback-parent",
+        "未同期時に存在する親フォルダへフォールバックしない（S4）", "--no-notify", "通知を出さない",
+        "--no-promo", "ターミナルの2行リンクを出さない", "--quiet",
+        "通知もプロモも出さない（VANTREL_QUIET=1 と同じ）", "-h, --help"}) {
+    EXPECT_NE(help.find(text), std::string::npos) << text;
+  }
+}
+
+}  // namespace
+}  // namespace vantrel::cli

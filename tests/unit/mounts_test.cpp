@@ -1,0 +1,353 @@
+#include "vantrel/resolve/mounts.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/testing.h"
+#include "vantrel/errors.h"
+#include "vantrel/resolve/footprint.h"
+#include "vantrel/sys/platform.h"
+
+namespace vantrel::resolve {
+namespace {
+
+using sys::Platform;
+using vantrel::testing::build_tree;
+using vantrel::testing::ScopedCwd;
+using vantrel::testing::ScopedEnv;
+using vantrel::testing::TempDir;
+
+// "マイドライブ" and "共有ドライブ" as NFC (as written) and NFD.
+constexpr const char* kMyDriveJa = "マイドライブ";
+const std::string kMyDriveJaNfd =
+    "\xE3\x83\x9E\xE3\x82\xA4\xE3\x83\x88\xE3\x82\x99\xE3\x83\xA9\xE3\x82\xA4\xE3\x83\x95\xE3\x82"
+    "\x99";
+const std::string kSharedJaNfd =
+    "\xE5\x85\xB1\xE6\x9C\x89\xE3\x83\x88\xE3\x82\x99\xE3\x83\xA9\xE3\x82\xA4\xE3\x83\x95\xE3\x82"
+    "\x99";
+
+// `text` with every "{T}" replaced by the temporary folder.
+std::string expand(const TempDir& tmp, std::string text) {
+  for (size_t at = text.find("{T}"); at != std::string::npos; at = text.find("{T}", at)) {
+    text.replace(at, 3, tmp.path());
+  }
+  return text;
+}
+
+std::vector<std::string> expand_all(const TempDir& tmp, const std::vector<std::string>& texts) {
+  std::vector<std::string> out;
+  for (const std::string& text : texts) out.push_back(expand(tmp, text));
+  return out;
+}
+
+bool applies(const std::vector<Platform>& platforms) {
+  return std::find(platforms.begin(), platforms.end(), sys::kPlatform) != platforms.end();
+}
+
+// One home layout: the tree under the temporary folder (HOME is {T}/home, the working
+// folder {T}/cwd), USERPROFILE, and the roots expected in order.
+struct RootsCase {
+  const char* name;
+  std::vector<Platform> platforms;
+  std::vector<std::string> tree;
+  std::optional<std::string> userprofile;
+  std::vector<std::string> expected;
+};
+
+void check_roots(const RootsCase& c) {
+  SCOPED_TRACE(c.name);
+  TempDir tmp;
+  build_tree(tmp.path(), {"home/", "cwd/"});
+  build_tree(tmp.path(), expand_all(tmp, c.tree));
+  ScopedEnv env(
+      {{"HOME", tmp / "home"},
+       {"USERPROFILE", c.userprofile ? std::optional(expand(tmp, *c.userprofile)) : std::nullopt}});
+  ScopedCwd cwd(tmp / "cwd");
+  EXPECT_EQ(find_cloud_roots(), expand_all(tmp, c.expected));
+}
+
+#define CS "home/Library/CloudStorage/"
+#define CS_T "{T}/home/Library/CloudStorage/"
+
+TEST(FindCloudRoots, MacosLayouts) {
+  if (sys::kPlatform != Platform::macos) GTEST_SKIP() << "macOS layout";
+  const std::vector<Platform> mac = {Platform::macos};
+  const RootsCase kCases[] = {
+      {"accounts sorted by code point, only GoogleDrive-* entries of any kind",
+       mac,
+       {CS "GoogleDrive-b/", CS "GoogleDrive-a/My Drive/", CS "GoogleDrive-Z/",
+        CS "GoogleDrive-file", CS "OneDrive-x/", CS "googledrive-c/", CS "xGoogleDrive-d/"},
+       std::nullopt,
+       {CS_T "GoogleDrive-Z", CS_T "GoogleDrive-a", CS_T "GoogleDrive-b", CS_T "GoogleDrive-file"}},
+      {"link into the second account keeps the order",
+       mac,
+       {CS "GoogleDrive-a/My Drive/", CS "GoogleDrive-b/My Drive/",
+        "home/GoogleDrive -> {T}/" CS "GoogleDrive-b/My Drive"},
+       std::nullopt,
+       {CS_T "GoogleDrive-a", CS_T "GoogleDrive-b"}},
+      {"relative link into the second account keeps the order",
+       mac,
+       {CS "GoogleDrive-a/My Drive/", CS "GoogleDrive-b/My Drive/",
+        "home/GoogleDrive -> Library/CloudStorage/GoogleDrive-b/My Drive"},
+       std::nullopt,
+       {CS_T "GoogleDrive-a", CS_T "GoogleDrive-b"}},
+      {"link outside CloudStorage puts its folder first",
+       mac,
+       {CS "GoogleDrive-a/My Drive/", "Volumes/Drive/My Drive/",
+        "home/GoogleDrive -> {T}/Volumes/Drive/My Drive"},
+       std::nullopt,
+       {"{T}/Volumes/Drive", CS_T "GoogleDrive-a"}},
+      {"link to a Japanese My Drive without CloudStorage",
+       mac,
+       {std::string("Volumes/Drive/") + kMyDriveJa + "/",
+        std::string("home/GoogleDrive -> {T}/Volumes/Drive/") + kMyDriveJa},
+       std::nullopt,
+       {"{T}/Volumes/Drive"}},
+      {"link whose last name is only the NFD form is ignored",
+       mac,
+       {CS "GoogleDrive-a/", "Volumes/Drive/" + kMyDriveJaNfd + "/",
+        "home/GoogleDrive -> {T}/Volumes/Drive/" + kMyDriveJaNfd},
+       std::nullopt,
+       {CS_T "GoogleDrive-a"}},
+      {"link to a folder of another name is ignored",
+       mac,
+       {"Volumes/Drive/Stuff/", "home/GoogleDrive -> {T}/Volumes/Drive/Stuff"},
+       std::nullopt,
+       {}},
+      {"dangling link is ignored",
+       mac,
+       {CS "GoogleDrive-a/", "home/GoogleDrive -> {T}/missing/My Drive"},
+       std::nullopt,
+       {CS_T "GoogleDrive-a"}},
+      {"entry with the resolved form of the link's folder is dropped",
+       mac,
+       {"Volumes/a/My Drive/", CS "GoogleDrive-a -> {T}/Volumes/a",
+        "home/GoogleDrive -> {T}/Volumes/a/My Drive"},
+       std::nullopt,
+       {"{T}/Volumes/a"}},
+      {"two entries with one resolved form: the first stays",
+       mac,
+       {CS "GoogleDrive-a/", CS "GoogleDrive-b -> GoogleDrive-a"},
+       std::nullopt,
+       {CS_T "GoogleDrive-a"}},
+      {"CloudStorage that is a file", mac, {"home/Library/CloudStorage"}, std::nullopt, {}},
+      {"nothing at all", mac, {}, std::nullopt, {}},
+  };
+  for (const RootsCase& c : kCases) check_roots(c);
+}
+
+TEST(FindCloudRoots, WindowsAndOtherLayouts) {
+  if (sys::kPlatform == Platform::macos) GTEST_SKIP() << "Windows and other systems";
+  const std::vector<Platform> both = {Platform::windows, Platform::other};
+  const RootsCase kCases[] = {
+      {"home candidates in order, then USERPROFILE",
+       both,
+       {"home/Google Drive/", "home/My Drive/", "profile/Google Drive/"},
+       "{T}/profile",
+       {"{T}/home/Google Drive", "{T}/home/My Drive", "{T}/profile/Google Drive"}},
+      {"USERPROFILE naming the home folder",
+       both,
+       {"home/Google Drive/"},
+       "{T}/home",
+       {"{T}/home/Google Drive"}},
+      {"USERPROFILE unset", both, {"home/Google Drive/"}, std::nullopt, {"{T}/home/Google Drive"}},
+      {"USERPROFILE differing in letter case only",
+       {Platform::windows},
+       {"home/Google Drive/", "HOME/Google Drive/"},
+       "{T}/HOME",
+       {"{T}/home/Google Drive"}},
+      {"USERPROFILE differing in letter case only",
+       {Platform::other},
+       {"home/Google Drive/", "HOME/Google Drive/"},
+       "{T}/HOME",
+       {"{T}/home/Google Drive", "{T}/HOME/Google Drive"}},
+      {"a file is no root", both, {"home/Google Drive", "home/My Drive"}, std::nullopt, {}},
+      {"drive letters G to Z holding a My Drive folder, after the home folder",
+       both,
+       {"home/My Drive/", "cwd/F:/My Drive/", "cwd/G:/My Drive/", "cwd/H:/", "cwd/I:/Other/",
+        std::string("cwd/J:/") + kMyDriveJa + "/", "cwd/K:/My Drive", "cwd/Z:/My Drive/"},
+       std::nullopt,
+       {"{T}/home/My Drive", "G:/", "J:/", "Z:/"}},
+      {"a drive letter with the resolved form of a home candidate is dropped",
+       both,
+       {"home/Google Drive/My Drive/", "cwd/G: -> {T}/home/Google Drive"},
+       std::nullopt,
+       {"{T}/home/Google Drive"}},
+      {"resolved forms differing in letter case",
+       {Platform::windows},
+       {"home/Google Drive/", "home/GOOGLE DRIVE/My Drive/", "cwd/G: -> {T}/home/GOOGLE DRIVE"},
+       std::nullopt,
+       {"{T}/home/Google Drive"}},
+      {"resolved forms differing in letter case",
+       {Platform::other},
+       {"home/Google Drive/", "home/GOOGLE DRIVE/My Drive/", "cwd/G: -> {T}/home/GOOGLE DRIVE"},
+       std::nullopt,
+       {"{T}/home/Google Drive", "G:/"}},
+      {"nothing at all", both, {}, "{T}/home", {}},
+  };
+  for (const RootsCase& c : kCases) {
+    if (applies(c.platforms)) check_roots(c);
+  }
+}
+
+TEST(MyDrivePath, FindsTheFolderOfARoot) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> tree;        // the root is {T}/root, HOME is {T}/home
+    std::optional<std::string> expected;  // none: S2
+  };
+  const Case kCases[] = {
+      {"Japanese name before English",
+       {std::string("root/") + kMyDriveJa + "/", "root/My Drive/"},
+       "{T}/root/マイドライブ"},
+      {"Japanese name stored as NFD, found through its second variant",
+       {"root/" + kMyDriveJaNfd + "/"},
+       "{T}/root/" + kMyDriveJaNfd},
+      {"My Drive before Google Drive",
+       {"root/Google Drive/", "root/My Drive/"},
+       "{T}/root/My Drive"},
+      {"Google Drive before any other folder",
+       {"root/Work/", "root/Google Drive/"},
+       "{T}/root/Google Drive"},
+      {"a link is returned as joined",
+       {"elsewhere/x/", "root/My Drive -> {T}/elsewhere/x"},
+       "{T}/root/My Drive"},
+      {"the first folder that is neither hidden, skipped nor shared",
+       {"root/.shortcut-targets-by-id/", "root/content_cache/", "root/.tmp/", "root/.Trash/",
+        "root/Other computers/", "root/Shared drives/", "root/共有ドライブ/", "root/.hidden/",
+        "root/Notes", "root/My Drive", "root/Work/"},
+       "{T}/root/Work"},
+      {"~/GoogleDrive when nothing qualifies, wherever it leads",
+       {"root/content_cache/", "elsewhere/Mine/", "home/GoogleDrive -> {T}/elsewhere/Mine"},
+       "{T}/elsewhere/Mine"},
+      {"nothing qualifies", {"root/Shared drives/", "root/.tmp/", "root/file"}, std::nullopt},
+      {"the root is missing", {}, std::nullopt},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TempDir tmp;
+    build_tree(tmp.path(), {"home/"});
+    build_tree(tmp.path(), expand_all(tmp, c.tree));
+    ScopedEnv env({{"HOME", tmp / "home"}});
+    const std::string root = tmp / "root";
+    if (c.expected) {
+      EXPECT_EQ(my_drive_path(root), expand(tmp, *c.expected));
+      continue;
+    }
+    try {
+      my_drive_path(root);
+      ADD_FAILURE() << "no failure";
+    } catch (const errors::VantrelError& error) {
+      EXPECT_EQ(error.code(), "S2");
+      EXPECT_EQ(error.message(),
+                "マイドライブのローカルパスが見つかりません。 Google Drive for Desktop "
+                "を確認してください: https://www.google.com/drive/download/");
+    }
+  }
+}
+
+TEST(SharedDriveRoots, EveryVariantThatIsAFolder) {
+  struct Case {
+    std::vector<std::string> tree;
+    std::vector<std::string> expected;  // in any order
+  };
+  const Case kCases[] = {
+      {{"root/Shared drives/", "root/共有ドライブ/", "root/" + kSharedJaNfd + "/"},
+       {"{T}/root/Shared drives", "{T}/root/共有ドライブ", "{T}/root/" + kSharedJaNfd}},
+      {{"root/Shared drives", "root/共有ドライブ/"}, {"{T}/root/共有ドライブ"}},
+      {{"root/shared drives/", "root/My Drive/"}, {}},
+      {{}, {}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(::testing::PrintToString(c.tree));
+    TempDir tmp;
+    build_tree(tmp.path(), c.tree);
+    std::vector<std::string> found = shared_drive_roots(tmp / "root");
+    std::vector<std::string> expected = expand_all(tmp, c.expected);
+    std::sort(found.begin(), found.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(found, expected);
+  }
+}
+
+TEST(NormVariants, AsWrittenThenNfcThenNfd) {
+  const std::string mixed_nfc = "ドブ";
+  const std::string mixed = "ド\xE3\x83\x95\xE3\x82\x99";  // second letter decomposed
+  const std::string mixed_nfd = "\xE3\x83\x88\xE3\x82\x99\xE3\x83\x95\xE3\x82\x99";
+  struct Case {
+    std::string s;
+    std::vector<std::string> expected;
+  };
+  const Case kCases[] = {
+      {"abc", {"abc"}},
+      {"", {""}},
+      {kMyDriveJa, {kMyDriveJa, kMyDriveJaNfd}},
+      {kMyDriveJaNfd, {kMyDriveJaNfd, kMyDriveJa}},
+      {mixed, {mixed, mixed_nfc, mixed_nfd}},
+      {"\xFF"
+       "ド",
+       {"\xFF"
+        "ド"}},  // not UTF-8: left alone
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.s);
+    EXPECT_EQ(_norm_variants(c.s), c.expected);
+  }
+}
+
+TEST(JoinpathVariants, FirstNamesVarySlowestAndTheCapKeepsThem) {
+  const std::string do_nfd = "\xE3\x83\x88\xE3\x82\x99";
+  const std::string bu_nfd = "\xE3\x83\x95\xE3\x82\x99";
+  EXPECT_EQ(_joinpath_variants("/r", {}), std::vector<std::string>{"/r"});
+  EXPECT_EQ(_joinpath_variants("/r", {"a", "b"}), std::vector<std::string>{"/r/a/b"});
+  EXPECT_EQ(_joinpath_variants("/r", {"ド", "ブ"}),
+            (std::vector<std::string>{"/r/ド/ブ", "/r/ド/" + bu_nfd, "/r/" + do_nfd + "/ブ",
+                                      "/r/" + do_nfd + "/" + bu_nfd}));
+
+  // Six names with distinct NFD forms: 64 combinations cut to the 32 with the first name
+  // as written, in order, without duplicates.
+  const std::vector<std::string> parts = {"ド", "ブ", "ド", "ブ", "ド", "ブ"};
+  const std::vector<std::string> paths = _joinpath_variants("/r", parts);
+  ASSERT_EQ(paths.size(), 32u);
+  EXPECT_EQ(paths.front(), "/r/ド/ブ/ド/ブ/ド/ブ");
+  EXPECT_EQ(paths.back(),
+            "/r/ド/" + bu_nfd + "/" + do_nfd + "/" + bu_nfd + "/" + do_nfd + "/" + bu_nfd);
+  for (const std::string& path : paths) EXPECT_TRUE(path.starts_with("/r/ド/")) << path;
+  std::vector<std::string> sorted = paths;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(std::unique(sorted.begin(), sorted.end()), sorted.end());
+
+  // Names with three variants: the cap holds after every name, not only at the end.
+  const std::string mixed = "ド" + bu_nfd;
+  EXPECT_EQ(_joinpath_variants("/r", {mixed, mixed, mixed, mixed}).size(), 32u);
+}
+
+TEST(SamePath, NameByNameAndWithoutCaseOnWindows) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool windows;
+    bool elsewhere;
+  };
+  const Case kCases[] = {
+      {"/x/My Drive", "/x/My Drive", true, true},
+      {"/x//My Drive/", "/x/My Drive", true, true},
+      {"/x/My Drive", "/x/my drive", true, false},
+      {"/x/\xC3\x84", "/x/\xC3\xA4", true, false},  // Ä and ä
+      {"G:/", "g:/", true, false},
+      {"/x/My Drive", "/x/My Drive/sub", false, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.a) + " | " + c.b);
+    const bool expected = sys::kPlatform == Platform::windows ? c.windows : c.elsewhere;
+    EXPECT_EQ(_same_path(c.a, c.b), expected);
+    EXPECT_EQ(_path_key(c.a) == _path_key(c.b), expected);
+  }
+}
+
+}  // namespace
+}  // namespace vantrel::resolve
