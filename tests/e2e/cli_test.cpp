@@ -355,7 +355,10 @@ TEST(ChromeActiveUrl, AsksOsascriptOnMacosOnly) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     Fixture home({"home/Library/CloudStorage/GoogleDrive-a/My Drive/"});
-    const RunResult r = home.run(testing::kVantrelSimMacos, c.args,
+    // --no-notify: the failure notification would be a second osascript run.
+    std::vector<std::string> args = c.args;
+    args.push_back("--no-notify");
+    const RunResult r = home.run(testing::kVantrelSimMacos, args,
                                  {{"VANTREL_FAKE_OSASCRIPT_STDOUT", c.osascript_out},
                                   {"VANTREL_FAKE_OSASCRIPT_STATUS", c.osascript_status}});
     EXPECT_EQ(r.status, c.status);
