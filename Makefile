@@ -2,8 +2,9 @@
 PRESET ?= default
 BUILD_DIR := build
 PREFIX ?= /usr/local
+# `make install DESTDIR=/tmp/stage` stages the install: make hands DESTDIR to cmake --install.
 
-.PHONY: all deps configure build demo test bench install clean
+.PHONY: all deps configure build demo test bench install package clean
 
 all: build
 
@@ -31,6 +32,12 @@ install: deps
 	@cmake --preset release >/dev/null
 	@cmake --build --preset release
 	@cmake --install $(BUILD_DIR)/release --prefix $(PREFIX)
+
+# The Debian package (binary, manual page, completions, desktop entry) in build/release/.
+package: deps
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release
+	@cd $(BUILD_DIR)/release && cpack
 
 clean:
 	@rm -rf $(BUILD_DIR)

@@ -24,6 +24,18 @@ install(CODE "
 
 if(NOT APPLE AND NOT WIN32)
   install(FILES packaging/linux/vantrel.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  # Installed in place (no DESTDIR), the entry takes effect at once: the desktop database of the
+  # prefix maps the "vantrel" scheme to it. Staged installs and packages leave that to the
+  # target system (the package's postinst).
+  install(CODE "
+    if(\"\$ENV{DESTDIR}\" STREQUAL \"\")
+      find_program(_vantrel_update_desktop_database update-desktop-database)
+      if(_vantrel_update_desktop_database)
+        execute_process(COMMAND \${_vantrel_update_desktop_database} -q
+                        \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications\")
+      endif()
+    endif()
+  ")
 endif()
 
 # Debian package: `make package`, or `cpack` in a build folder.

@@ -12,16 +12,16 @@ require_tools cmake xdg-open xdg-mime update-desktop-database
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 stage_install "$BUILD" /usr/local "$work/stage" || exit 1
-bin=$work/stage/usr/local/bin
 entry=$work/stage/usr/local/share/applications/vantrel.desktop
 
 home=$work/home
 my_drive="$home/Google Drive/My Drive"
 mkdir -p "$my_drive" "$work/empty"
 
-# How the entry becomes the handler: the user's choice through xdg-mime (mimeapps.list), or
-# only the desktop database that the package and `make install` refresh (mimeinfo.cache).
-registrations=(xdg-mime desktop-database)
+# How the entry becomes the handler: the user's choice through xdg-mime (mimeapps.list); the
+# desktop database alone (mimeinfo.cache), as the package's postinst refreshes it; or an
+# install in place into a prefix on the desktop's data path, as `make install` does.
+registrations=(xdg-mime desktop-database install-in-place)
 
 # link|expected status|expected standard output|what standard error starts with
 encoded_my_drive='https%3A%2F%2Fdrive.google.com%2Fdrive%2Fmy-drive'
@@ -36,12 +36,21 @@ links=(
 for registration in "${registrations[@]}"; do
   data=$work/$registration/data
   config=$work/$registration/config
+  prefix=$work/$registration/prefix
   mkdir -p "$data/applications" "$config"
-  cp "$entry" "$data/applications/"
+  if [[ $registration == install-in-place ]]; then
+    cmake --install "$BUILD" --prefix "$prefix" >/dev/null
+    bin=$prefix/bin
+    data_dirs=$prefix/share
+  else
+    cp "$entry" "$data/applications/"
+    bin=$work/stage/usr/local/bin
+    data_dirs=$work/empty
+  fi
   # A desktop session with no desktop of its own: xdg-utils' generic path, which reads the
-  # freedesktop.org files directly. Only the temporary data home holds applications.
+  # freedesktop.org files directly. Only the temporary folders hold applications.
   session=(env -i "HOME=$home" "XDG_DATA_HOME=$data" "XDG_CONFIG_HOME=$config"
-    "XDG_DATA_DIRS=$work/empty" "XDG_CONFIG_DIRS=$work/empty" XDG_CURRENT_DESKTOP=X-Generic
+    "XDG_DATA_DIRS=$data_dirs" "XDG_CONFIG_DIRS=$work/empty" XDG_CURRENT_DESKTOP=X-Generic
     DISPLAY=:0 "PATH=$bin:$FAKES:/usr/bin:/bin" "VANTREL_FAKE_LOG=$work/fake.log")
   case $registration in
     xdg-mime) "${session[@]}" xdg-mime default vantrel.desktop x-scheme-handler/vantrel ;;
