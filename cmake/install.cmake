@@ -4,23 +4,28 @@ include(GNUInstallDirs)
 
 install(TARGETS vantrel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-configure_file(doc/vantrel.1.in ${PROJECT_BINARY_DIR}/doc/vantrel.1 @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/doc/vantrel.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The manual page and the shell completions, for every system with man and those shells.
+if(NOT WIN32)
+  configure_file(doc/vantrel.1.in ${PROJECT_BINARY_DIR}/doc/vantrel.1 @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/doc/vantrel.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
-install(FILES completions/vantrel.bash RENAME vantrel
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
-install(FILES completions/vantrel.fish DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
-# zsh reads site-functions under its own prefix (/usr/local, Homebrew); Debian's zsh reads
-# vendor-completions under /usr instead. The prefix is only known at install time.
-install(CODE "
-  if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
-    set(_vantrel_zsh_dir vendor-completions)
-  else()
-    set(_vantrel_zsh_dir site-functions)
-  endif()
-  file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/zsh/\${_vantrel_zsh_dir}\"
-       TYPE FILE FILES \"${PROJECT_SOURCE_DIR}/completions/_vantrel\")
-")
+  install(FILES completions/vantrel.bash RENAME vantrel
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+  install(FILES completions/vantrel.fish
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
+  # zsh reads site-functions under its own prefix (/usr/local, Homebrew); Debian's zsh reads
+  # vendor-completions under /usr instead. The prefix is only known at install time.
+  install(CODE "
+    if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
+      set(_vantrel_zsh_dir vendor-completions)
+    else()
+      set(_vantrel_zsh_dir site-functions)
+    endif()
+    file(INSTALL
+         DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/zsh/\${_vantrel_zsh_dir}\"
+         TYPE FILE FILES \"${PROJECT_SOURCE_DIR}/completions/_vantrel\")
+  ")
+endif()
 
 if(NOT APPLE AND NOT WIN32)
   install(FILES packaging/linux/vantrel.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

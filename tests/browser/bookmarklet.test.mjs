@@ -20,7 +20,8 @@ const env = (name) => {
 const VANTREL = env('VANTREL_BIN');
 const SOURCE = env('VANTREL_SOURCE_DIR');
 const CHROMIUM = process.env.CHROMIUM || '/usr/bin/chromium';
-const { chromium } = createRequire(path.join(env('VANTREL_NODE_MODULES'), 'x.js'))('playwright-core');
+const requireInstalled = createRequire(path.join(env('VANTREL_NODE_MODULES'), 'installed.js'));
+const { chromium } = requireInstalled('playwright-core');
 
 const BOOKMARKLET_DIR = path.join(SOURCE, 'bookmarklet');
 const LINK = fs.readFileSync(path.join(BOOKMARKLET_DIR, 'vantrel.min.txt'), 'utf8').trim();
@@ -100,8 +101,8 @@ async function runBookmarklet(address, how) {
     } else {
       await page.addScriptTag({ content: READABLE });
     }
-    // The script has run by now (dialogs are answered on the way); give the browser a moment
-    // to report a navigation it started.
+    // Wait for the navigation or the message, then a moment more, in which a second
+    // navigation would show up as well.
     const deadline = Date.now() + 3000;
     while (links.length === 0 && messages.length === 0 && Date.now() < deadline) {
       await page.waitForTimeout(50);
@@ -127,8 +128,10 @@ describe('the bookmarklet on Drive and Docs pages', () => {
     { name: 'folder', host: 'drive.google.com', path: '/drive/folders/1FolderAbc-_9', item: true },
     { name: 'folder of a second account', host: 'drive.google.com',
       path: '/drive/u/1/folders/1FolderU1', item: true },
-    { name: 'file', host: 'drive.google.com', path: '/file/d/1FileXyz/view?usp=sharing', item: true },
-    { name: 'Docs document', host: 'docs.google.com', path: '/document/d/1DocQwe/edit', item: true },
+    { name: 'file', host: 'drive.google.com', path: '/file/d/1FileXyz/view?usp=sharing',
+      item: true },
+    { name: 'Docs document', host: 'docs.google.com', path: '/document/d/1DocQwe/edit',
+      item: true },
     { name: 'Sheets spreadsheet', host: 'docs.google.com',
       path: '/spreadsheets/d/1SheetAsd/edit#gid=0', item: true },
     { name: 'My Drive', host: 'drive.google.com', path: '/drive/my-drive', item: false },
@@ -170,8 +173,8 @@ describe('the bookmarklet on Drive and Docs pages', () => {
 describe('the bookmarklet elsewhere', () => {
   test('a page on another host gets the message and no navigation', async () => {
     for (const how of ['link', 'source']) {
-      const { links, messages } = await runBookmarklet(`https://example.com:${port}/drive/folders/1X`,
-        how);
+      const address = `https://example.com:${port}/drive/folders/1X`;
+      const { links, messages } = await runBookmarklet(address, how);
       assert.deepEqual(messages, [NOT_DRIVE_MESSAGE], how);
       assert.deepEqual(links, [], how);
     }

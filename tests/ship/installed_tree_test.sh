@@ -73,8 +73,8 @@ done
 # bash: COMP_WORDS as bash hands them over (with "=" a word break, "--open=" comes in pieces).
 bash_complete() {
   bash -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _vantrel
-           ((${#COMPREPLY[@]} == 0)) || printf "%s\n" "${COMPREPLY[@]}"' _ "$root/share/bash-completion/completions/vantrel" "$@" |
-    sort | tr '\n' ' '
+           ((${#COMPREPLY[@]} == 0)) || printf "%s\n" "${COMPREPLY[@]}"' \
+    _ "$root/share/bash-completion/completions/vantrel" "$@" | sort | tr '\n' ' '
 }
 check_eq "bash completes the options of --help" "$(tr '\n' ' ' <<<"$options")" \
   "$(bash_complete vantrel -- | tr ' ' '\n' | grep -- '^--' | tr '\n' ' ')"
@@ -97,8 +97,8 @@ done
 
 # fish: `complete -C` asks fish what it would offer for a command line.
 fish_complete() {
-  fish -c 'source $argv[1]; complete -C $argv[2]' "$root/share/fish/vendor_completions.d/vantrel.fish" \
-    "$1" | cut -f1 | sort | tr '\n' ' '
+  fish -c 'source $argv[1]; complete -C $argv[2]' \
+    "$root/share/fish/vendor_completions.d/vantrel.fish" "$1" | cut -f1 | sort | tr '\n' ' '
 }
 check_eq "fish completes the options of --help" "$(tr '\n' ' ' <<<"$options")" \
   "$(fish_complete 'vantrel --' | tr ' ' '\n' | grep -- '^--' | tr '\n' ' ')"

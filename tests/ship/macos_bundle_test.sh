@@ -25,7 +25,8 @@ rows=(
 for row in "${rows[@]}"; do
   check_eq "Info.plist ${row%%|*}" "${row#*|}" "$(value "${row%%|*}")"
 done
-check_eq "Info.plist declares the vantrel scheme" vantrel "$(xmllint --xpath \
-  "string(/plist/dict/key[.='CFBundleURLTypes']/following-sibling::array[1]/dict/key[.='CFBundleURLSchemes']/following-sibling::array[1]/string)" \
-  "$plist")"
+url_types="/plist/dict/key[.='CFBundleURLTypes']/following-sibling::array[1]/dict"
+schemes="$url_types/key[.='CFBundleURLSchemes']/following-sibling::array[1]/string"
+check_eq "Info.plist declares the vantrel scheme" vantrel \
+  "$(xmllint --xpath "string($schemes)" "$plist")"
 finish

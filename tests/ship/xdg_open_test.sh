@@ -71,7 +71,8 @@ for registration in "${registrations[@]}"; do
     check "$registration: nothing in $link was run" test ! -e "$work/ran"
     # The only program vantrel may start here is the file manager, on the resolved folder.
     if [[ -s $work/fake.log ]]; then
-      check_eq "$registration: file manager for $link" "xdg-open	$my_drive" "$(cat "$work/fake.log")"
+      check_eq "$registration: file manager for $link" "xdg-open	$my_drive" \
+        "$(cat "$work/fake.log")"
     fi
   done
 done
