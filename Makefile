@@ -2,13 +2,17 @@
 PRESET ?= default
 BUILD_DIR := build
 PREFIX ?= /usr/local
+# `make install DESTDIR=/tmp/stage` stages the install: make hands DESTDIR to cmake --install.
 
-.PHONY: all deps configure build demo test bench install clean
+.PHONY: all deps test-deps configure build demo test bench install package clean
 
 all: build
 
 deps:
 	@scripts/install-deps
+
+test-deps:
+	@scripts/install-deps --test
 
 configure: deps
 	@cmake --preset $(PRESET) >/dev/null
@@ -20,7 +24,7 @@ demo: configure
 	@cmake --build --preset $(PRESET) --target vantrel vantrel-sim-macos vantrel-sim-windows vantrel_fakes
 	@scripts/demo
 
-test: build
+test: test-deps build
 	@ctest --preset $(PRESET)
 
 bench: configure
@@ -31,6 +35,12 @@ install: deps
 	@cmake --preset release >/dev/null
 	@cmake --build --preset release
 	@cmake --install $(BUILD_DIR)/release --prefix $(PREFIX)
+
+# The Debian package (binary, manual page, completions, desktop entry) in build/release/.
+package: deps
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release
+	@cd $(BUILD_DIR)/release && cpack
 
 clean:
 	@rm -rf $(BUILD_DIR)
