@@ -15,13 +15,13 @@ namespace {
 
 // The two tables as a real client (version 131) creates them.
 constexpr const char* kSchema = R"sql(
-CREATE TABLE items (stable_id INTEGER PRIMARY KEY NOT NULL, id TEXT UNIQUE NOT NULL,
+CREATE TABLE IF NOT EXISTS items (stable_id INTEGER PRIMARY KEY NOT NULL, id TEXT UNIQUE NOT NULL,
   proto BLOB, trashed BOOLEAN NOT NULL, starred BOOLEAN NOT NULL, is_owner BOOLEAN NOT NULL,
   mime_type TEXT NOT NULL COLLATE NOCASE, is_folder BOOLEAN NOT NULL, modified_date INTEGER,
   shared_with_me_date INTEGER, viewed_by_me_date INTEGER, file_size INTEGER,
   is_tombstone BOOLEAN NOT NULL, local_title TEXT, subscribed BOOLEAN NOT NULL,
   team_drive_stable_id INTEGER, inaccessible_inheritance_broken BOOLEAN NOT NULL);
-CREATE TABLE stable_parents (item_stable_id INTEGER NOT NULL,
+CREATE TABLE IF NOT EXISTS stable_parents (item_stable_id INTEGER NOT NULL,
   parent_stable_id INTEGER NOT NULL, local_title_hash INTEGER NOT NULL,
   PRIMARY KEY(item_stable_id, parent_stable_id));
 )sql";
@@ -54,6 +54,12 @@ MetadataDb::MetadataDb(const std::string& path, Journal journal) : path_(path) {
     }
   }
   exec(kSchema);
+  sqlite3_stmt* stmt = nullptr;
+  sqlite3_prepare_v2(db_, "SELECT max(stable_id) FROM items", -1, &stmt, nullptr);
+  if (sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_type(stmt, 0) != SQLITE_NULL) {
+    next_stable_id_ = sqlite3_column_int64(stmt, 0) + 3;
+  }
+  sqlite3_finalize(stmt);
 }
 
 MetadataDb::~MetadataDb() { close(); }
@@ -84,8 +90,9 @@ std::int64_t MetadataDb::add(const Item& item) {
                             "VALUES (?, ?, 0, 0, 1, ?, ?, ?, ?, 1, 0, 1700000000000, ?)",
                             -1, &stmt, nullptr),
          "prepare");
-  const std::string mime =
-      !item.mime_type.empty() ? item.mime_type : item.is_folder ? kFolderMime : "text/plain";
+  const std::string mime = !item.mime_type.empty() ? item.mime_type
+                           : item.is_folder        ? kFolderMime
+                                                   : "text/plain";
   sqlite3_bind_int64(stmt, 1, stable_id);
   sqlite3_bind_text(stmt, 2, item.id.data(), static_cast<int>(item.id.size()), SQLITE_TRANSIENT);
   sqlite3_bind_text(stmt, 3, mime.data(), static_cast<int>(mime.size()), SQLITE_TRANSIENT);

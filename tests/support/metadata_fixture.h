@@ -36,7 +36,8 @@ class MetadataDb {
     std::string mime_type = {};  ///< empty: a folder's or a plain file's type
   };
 
-  /// Creates the database at `path` (and its folder). Throws std::runtime_error on failure.
+  /// Creates the database at `path` (and its folder), or opens it when it exists already.
+  /// Throws std::runtime_error on failure.
   explicit MetadataDb(const std::string& path, Journal journal = Journal::wal_open);
   ~MetadataDb();
   MetadataDb(const MetadataDb&) = delete;

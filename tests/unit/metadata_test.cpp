@@ -1,3 +1,5 @@
+#include "vantrel/resolve/metadata.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,7 +10,6 @@
 #include "support/testing.h"
 #include "vantrel/errors.h"
 #include "vantrel/resolve/cascade.h"
-#include "vantrel/resolve/metadata.h"
 #include "vantrel/resolve/sqlite_db.h"
 #include "vantrel/sys/fs.h"
 #include "vantrel/sys/platform.h"
@@ -205,7 +206,8 @@ TEST_F(Lookup, KeepsThe32PathsInWhichTheTopNamesAreAsStored) {
   // stored are tried.
   const auto names = [](const std::string& kana_nfc, bool nfd) {
     std::vector<std::string> out{"My Drive"};
-    for (int i = 1; i <= 6; ++i) out.push_back((nfd ? sys::to_nfd(kana_nfc) : kana_nfc) + std::to_string(i));
+    for (int i = 1; i <= 6; ++i)
+      out.push_back((nfd ? sys::to_nfd(kana_nfc) : kana_nfc) + std::to_string(i));
     return out;
   };
   const auto on_disk = [&](std::vector<std::string> names, size_t other_form) {
@@ -324,10 +326,11 @@ TEST_F(Lookup, FailsWithS9OnlyWhenNoDatabaseAnswered) {
   set_mtime(no_items.path(), 1'700'000'100);
 
   // The message ends with the library's text for the last database in order.
-  EXPECT_EQ(failure(folder("1Any")),
-            std::make_pair(std::string("S9"),
-                           std::string("Drive メタデータを読めませんでした（Drive 再起動後に再試行）: "
-                                       "no such table: items")));
+  EXPECT_EQ(
+      failure(folder("1Any")),
+      std::make_pair(std::string("S9"),
+                     std::string("Drive メタデータを読めませんでした（Drive 再起動後に再試行）: "
+                                 "no such table: items")));
 
   // One database answers (without the item): the other's failure stays silent.
   MetadataDb fine(home.account_db_path("100000000000000000003"));
@@ -505,12 +508,9 @@ TEST(ParentChain, RebuildsNamesFromTheTopMostAncestorReached) {
     std::vector<std::string> expected;
   };
   const Case kCases[] = {
-      {"plain", leaf, {"My Drive", "A", "", "Leaf"}},
-      {"null title of the item", untitled, {}},
-      {"null title above", below_untitled, {"Below"}},
-      {"cycle", q, {"P", "Q"}},
-      {"parent without a row", orphan, {"Orphan"}},
-      {"no such item", 123, {}},
+      {"plain", leaf, {"My Drive", "A", "", "Leaf"}},     {"null title of the item", untitled, {}},
+      {"null title above", below_untitled, {"Below"}},    {"cycle", q, {"P", "Q"}},
+      {"parent without a row", orphan, {"Orphan"}},       {"no such item", 123, {}},
       {"70 levels: the 64 nearest", *parent, deep_names},
   };
   SqliteDb con = SqliteDb::open_read_only(tmp / "metadata_sqlite_db");
@@ -540,9 +540,9 @@ TEST(Pick, DropsSameResolvedPathsAndNotesTheOthers) {
   EXPECT_EQ(single->path, tmp / "link/a");
   EXPECT_FALSE(single->note);
 
-  const std::optional<ResolveResult> several = _pick(
-      {match(tmp / "real/a", std::nullopt), match(tmp / "b", std::nullopt),
-       match(tmp / "link/a", std::nullopt), match(tmp / "missing", std::nullopt)});
+  const std::optional<ResolveResult> several =
+      _pick({match(tmp / "real/a", std::nullopt), match(tmp / "b", std::nullopt),
+             match(tmp / "link/a", std::nullopt), match(tmp / "missing", std::nullopt)});
   EXPECT_EQ(several->note, ambiguous_note(tmp / "real/a", 2));
 
   const std::optional<ResolveResult> noted =

@@ -1,9 +1,10 @@
+#include "vantrel/resolve/probes.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "support/testing.h"
-#include "vantrel/resolve/probes.h"
 
 namespace vantrel::resolve {
 namespace {

@@ -80,10 +80,10 @@ class _Probes {
 // without walking up again.
 struct _Node {
   std::string path;
-  int depth = 0;               // names joined below the join root (an empty name adds none)
-  bool parent_is_dir = true;   // false: the path cannot exist
-  bool is_dir = false;         // tested for inner paths only
-  int nearest_dir = -1;        // the deepest node at or above this one that is a folder
+  int depth = 0;              // names joined below the join root (an empty name adds none)
+  bool parent_is_dir = true;  // false: the path cannot exist
+  bool is_dir = false;        // tested for inner paths only
+  int nearest_dir = -1;       // the deepest node at or above this one that is a folder
 };
 
 // A missing candidate, kept until it is known that no candidate exists at all.
@@ -187,7 +187,8 @@ class _Search {
           node.depth = nodes_[base].depth + 1;
           node.parent_is_dir = nodes_[base].is_dir;
           node.is_dir = inner && node.parent_is_dir && probes_.is_dir(node.path);
-          node.nearest_dir = node.is_dir ? static_cast<int>(nodes_.size()) : nodes_[base].nearest_dir;
+          node.nearest_dir =
+              node.is_dir ? static_cast<int>(nodes_.size()) : nodes_[base].nearest_dir;
           nodes_.push_back(std::move(node));
           next.push_back(static_cast<int>(nodes_.size()) - 1);
         }

@@ -27,10 +27,17 @@ std::string sqlite_read_only_uri(std::string_view path) {
   std::string uri = "file:";
   for (char c : path) {
     switch (c) {
-      case '%': uri += "%25"; break;
-      case '?': uri += "%3F"; break;
-      case '#': uri += "%23"; break;
-      default: uri += c;
+      case '%':
+        uri += "%25";
+        break;
+      case '?':
+        uri += "%3F";
+        break;
+      case '#':
+        uri += "%23";
+        break;
+      default:
+        uri += c;
     }
   }
   uri += "?mode=ro";
@@ -116,7 +123,8 @@ std::optional<SqliteRow> SqliteDb::_fetch(sqlite3_stmt* stmt) {
       if (!value.is_null) {
         value.integer = sqlite3_column_int64(stmt, i);
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
-        if (text != nullptr) value.text.assign(text, static_cast<size_t>(sqlite3_column_bytes(stmt, i)));
+        const auto size = static_cast<size_t>(sqlite3_column_bytes(stmt, i));
+        if (text != nullptr) value.text.assign(text, size);
       }
       row->push_back(std::move(value));
     }
