@@ -64,7 +64,15 @@ MetadataDb::MetadataDb(const std::string& path, Journal journal) : path_(path) {
 
 MetadataDb::~MetadataDb() { close(); }
 
+sqlite3_stmt* MetadataDb::_statement(sqlite3_stmt*& cached, const char* sql) {
+  if (cached == nullptr) _check(db_, sqlite3_prepare_v2(db_, sql, -1, &cached, nullptr), "prepare");
+  return cached;
+}
+
 void MetadataDb::close() {
+  sqlite3_finalize(insert_item_);
+  sqlite3_finalize(insert_parent_);
+  insert_item_ = insert_parent_ = nullptr;
   if (db_ != nullptr) sqlite3_close(db_);
   db_ = nullptr;
 }
@@ -81,15 +89,12 @@ void MetadataDb::exec(const std::string& sql) {
 std::int64_t MetadataDb::add(const Item& item) {
   const std::int64_t stable_id = next_stable_id_;
   next_stable_id_ += 3;
-  sqlite3_stmt* stmt = nullptr;
-  _check(db_,
-         sqlite3_prepare_v2(db_,
-                            "INSERT INTO items (stable_id, id, trashed, starred, is_owner, "
-                            "mime_type, is_folder, is_tombstone, local_title, subscribed, "
-                            "inaccessible_inheritance_broken, modified_date, file_size) "
-                            "VALUES (?, ?, 0, 0, 1, ?, ?, ?, ?, 1, 0, 1700000000000, ?)",
-                            -1, &stmt, nullptr),
-         "prepare");
+  sqlite3_stmt* stmt = _statement(insert_item_,
+                                  "INSERT INTO items (stable_id, id, trashed, starred, is_owner, "
+                                  "mime_type, is_folder, is_tombstone, local_title, subscribed, "
+                                  "inaccessible_inheritance_broken, modified_date, file_size, "
+                                  "proto) VALUES (?, ?, 0, 0, 1, ?, ?, ?, ?, 1, 0, 1700000000000, "
+                                  "?, ?)");
   const std::string mime = !item.mime_type.empty() ? item.mime_type
                            : item.is_folder        ? kFolderMime
                                                    : "text/plain";
@@ -109,8 +114,14 @@ std::int64_t MetadataDb::add(const Item& item) {
   } else {
     sqlite3_bind_int64(stmt, 7, 1024);
   }
+  if (item.proto.empty()) {
+    sqlite3_bind_null(stmt, 8);
+  } else {
+    sqlite3_bind_blob(stmt, 8, item.proto.data(), static_cast<int>(item.proto.size()),
+                      SQLITE_TRANSIENT);
+  }
   const int rc = sqlite3_step(stmt);
-  sqlite3_finalize(stmt);
+  sqlite3_reset(stmt);
   _check(db_, rc, "insert item");
   if (item.parent) add_parent(stable_id, *item.parent);
   return stable_id;
@@ -128,18 +139,14 @@ std::int64_t MetadataDb::add_file(const std::string& id, const std::string& titl
 }
 
 void MetadataDb::add_parent(std::int64_t item, std::int64_t parent) {
-  sqlite3_stmt* stmt = nullptr;
-  _check(db_,
-         sqlite3_prepare_v2(db_,
-                            "INSERT INTO stable_parents (item_stable_id, parent_stable_id, "
-                            "local_title_hash) VALUES (?, ?, ?)",
-                            -1, &stmt, nullptr),
-         "prepare");
+  sqlite3_stmt* stmt = _statement(insert_parent_,
+                                  "INSERT INTO stable_parents (item_stable_id, parent_stable_id, "
+                                  "local_title_hash) VALUES (?, ?, ?)");
   sqlite3_bind_int64(stmt, 1, item);
   sqlite3_bind_int64(stmt, 2, parent);
   sqlite3_bind_int64(stmt, 3, (item * 2654435761LL) ^ parent);
   const int rc = sqlite3_step(stmt);
-  sqlite3_finalize(stmt);
+  sqlite3_reset(stmt);
   _check(db_, rc, "insert parent");
 }
 

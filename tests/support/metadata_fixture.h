@@ -12,6 +12,7 @@
 #include "vantrel/sys/platform.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace vantrel::testing {
 
@@ -34,6 +35,7 @@ class MetadataDb {
     std::optional<std::int64_t> parent = {};
     bool is_tombstone = false;
     std::string mime_type = {};  ///< empty: a folder's or a plain file's type
+    std::string proto = {};      ///< the client's serialized record; empty stores NULL
   };
 
   /// Creates the database at `path` (and its folder), or opens it when it exists already.
@@ -60,8 +62,12 @@ class MetadataDb {
   sqlite3* handle() const { return db_; }
 
  private:
+  sqlite3_stmt* _statement(sqlite3_stmt*& cached, const char* sql);
+
   std::string path_;
   sqlite3* db_ = nullptr;
+  sqlite3_stmt* insert_item_ = nullptr;
+  sqlite3_stmt* insert_parent_ = nullptr;
   std::int64_t next_stable_id_ = 4107;
 };
 

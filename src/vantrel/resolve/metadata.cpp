@@ -75,11 +75,11 @@ class _Probes {
 };
 
 // One path of a name expansion below a join root, with what is known of it on disk. A path
-// can exist only when the folder holding it is a folder, so a missing folder spares the
-// tests of everything below it, and the nearest folder above a missing path is known
-// without walking up again.
+// can exist only when the folder holding it is a folder: below a missing folder nothing is
+// tested, and not even the text is built, since all such a path can give is its nearest
+// folder above, which is known already.
 struct _Node {
-  std::string path;
+  std::string path;           // built only when the holding folder is a folder
   int depth = 0;              // names joined below the join root (an empty name adds none)
   bool parent_is_dir = true;  // false: the path cannot exist
   bool is_dir = false;        // tested for inner paths only
@@ -169,6 +169,8 @@ class _Search {
     _Node top{.path = join_root, .depth = 0, .parent_is_dir = true};
     top.is_dir = probes_.is_dir(join_root);
     top.nearest_dir = top.is_dir ? 0 : -1;
+    // Without a join root, misses are walked up from their own text (rare: a root vanished).
+    const bool build_all = !top.is_dir;
     nodes_.push_back(std::move(top));
     std::vector<int> level{0};
     std::vector<int> next;
@@ -182,13 +184,13 @@ class _Search {
             next.push_back(base);
             continue;
           }
+          const _Node& parent = nodes_[base];
           _Node node;
-          node.path = sys::join(nodes_[base].path, variant);
-          node.depth = nodes_[base].depth + 1;
-          node.parent_is_dir = nodes_[base].is_dir;
+          node.depth = parent.depth + 1;
+          node.parent_is_dir = parent.is_dir;
+          if (node.parent_is_dir || build_all) node.path = sys::join(parent.path, variant);
           node.is_dir = inner && node.parent_is_dir && probes_.is_dir(node.path);
-          node.nearest_dir =
-              node.is_dir ? static_cast<int>(nodes_.size()) : nodes_[base].nearest_dir;
+          node.nearest_dir = node.is_dir ? static_cast<int>(nodes_.size()) : parent.nearest_dir;
           nodes_.push_back(std::move(node));
           next.push_back(static_cast<int>(nodes_.size()) - 1);
         }
@@ -207,9 +209,11 @@ class _Search {
   // `node` is what the expansion knows of the candidate, when it came from one.
   void _consider(size_t r, const std::string& path, std::string_view source, bool is_folder,
                  const _Node* node, const _Node* nearest) {
+    // A path below a missing folder is missing, and equal to an earlier candidate only when
+    // that one is missing too: it can only add its nearest folder to the misses.
+    if (node != nullptr && !node->parent_is_dir) return _miss(r, path, node, nearest);
     if (!seen_.insert(path).second) return;
-    const bool present = (node == nullptr || node->parent_is_dir) && probes_.exists(path);
-    if (present) {
+    if (probes_.exists(path)) {
       exact_.push_back(ResolveResult{.path = _finalize_path(path, is_folder),
                                      .item_id = item_id_,
                                      .is_my_drive_root = false,
@@ -218,6 +222,11 @@ class _Search {
       missing_.clear();
       return;
     }
+    _miss(r, path, node, nearest);
+  }
+
+  // Keeps a missing candidate for the fallback, as long as nothing exists.
+  void _miss(size_t r, const std::string& path, const _Node* node, const _Node* nearest) {
     if (!allow_fallback_ || !exact_.empty()) return;
     if (node == nullptr || nearest == nullptr) {
       missing_.push_back({.root = r, .path = path, .known = false, .dir = std::nullopt});
