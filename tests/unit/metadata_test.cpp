@@ -246,7 +246,7 @@ TEST_F(Lookup, FindsSharedDriveItemsUnderTheSharedDrivesFolder) {
     std::string_view source;
   };
   const Case kCases[] = {
-      // Built first from the mount root; the same text from the shortened spec is dropped.
+      // Built first from the mount root; the same text from the shortened chain is dropped.
       {"1Docs", root + "/Shared drives/Team/Docs", SOURCE_METADATA},
       {"1Plans", root + "/Shared drives/Team2/Plans", SOURCE_SHARED},
   };

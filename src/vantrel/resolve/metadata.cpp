@@ -112,23 +112,23 @@ class _Search {
     for (size_t r = 0; r < roots_.size(); ++r) {
       const std::string& root = roots_[r];
       seen_.clear();
-      struct Spec {
+      struct Join {
         std::string join_root;
         size_t offset;
         std::string_view source;
       };
-      std::vector<Spec> specs{{root, 0, SOURCE_METADATA}};
+      std::vector<Join> joins{{root, 0, SOURCE_METADATA}};
       for (std::string& shared : shared_drive_roots(root)) {
-        specs.push_back({shared, 0, SOURCE_SHARED});
-        if (is_shared_dir_name(chain.front())) specs.push_back({shared, 1, SOURCE_SHARED});
+        joins.push_back({shared, 0, SOURCE_SHARED});
+        if (is_shared_dir_name(chain.front())) joins.push_back({shared, 1, SOURCE_SHARED});
       }
-      for (const Spec& spec : specs) {
-        if (spec.offset >= chain.size()) {
-          _consider(r, spec.join_root, spec.source, is_folder, nullptr, nullptr);
+      for (const Join& join : joins) {
+        if (join.offset >= chain.size()) {
+          _consider(r, join.join_root, join.source, is_folder, nullptr, nullptr);
           continue;
         }
-        for (size_t start = std::max(spec.offset, first_safe); start < chain.size(); ++start) {
-          _expand(r, spec.join_root, std::span(variants).subspan(start), spec.source, is_folder);
+        for (size_t start = std::max(join.offset, first_safe); start < chain.size(); ++start) {
+          _expand(r, join.join_root, std::span(variants).subspan(start), join.source, is_folder);
         }
       }
       for (const std::string& path : shortcut_candidates(root, item_id_)) {
