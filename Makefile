@@ -21,14 +21,14 @@ build: configure
 	@cmake --build --preset $(PRESET)
 
 demo: configure
-	@cmake --build --preset $(PRESET) --target vantrel vantrel-sim-macos vantrel-sim-windows vantrel_fakes
+	@cmake --build --preset $(PRESET) --target vantrel vantrel-sim-macos vantrel-sim-windows vantrel_fakes make_demo_fixture
 	@scripts/demo
 
 test: test-deps build
 	@ctest --preset $(PRESET)
 
 bench: configure
-	@cmake --build --preset $(PRESET) --target vantrel vantrel_benchmarks vantrel_fakes
+	@cmake --build --preset $(PRESET) --target vantrel vantrel_benchmarks vantrel_fakes make_bench_fixture
 	@scripts/bench
 
 install: deps
