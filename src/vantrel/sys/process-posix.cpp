@@ -167,6 +167,7 @@ CaptureResult run_capture(const std::vector<std::string>& argv, const CaptureOpt
     }
     if (n == 0) break;  // every writer has closed the pipe
     const size_t room = options.max_output - std::min(options.max_output, result.out.size());
+    if (static_cast<size_t>(n) > room) result.truncated = true;
     result.out.append(buffer, std::min(room, static_cast<size_t>(n)));
   }
 
