@@ -65,9 +65,8 @@ void BM_XattrWalk(benchmark::State& state) {
   for (auto _ : state) {
     benchmark::DoNotOptimize(vantrel::resolve::resolve_via_xattr_walk({t.root}, "absent", options));
   }
-  state.counters["entries/s"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * kEntries,
-                         benchmark::Counter::kIsRate);
+  state.counters["entries/s"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * kEntries, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_XattrWalk)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
@@ -88,9 +87,8 @@ void BM_SpawnFloor(benchmark::State& state) {
       ::waitpid(pid, &status, 0);
     }
   }
-  state.counters["entries/s"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * kEntries,
-                         benchmark::Counter::kIsRate);
+  state.counters["entries/s"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * kEntries, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SpawnFloor)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 

@@ -82,9 +82,9 @@ TEST_F(RunCaptureTest, EndsEveryRunAndLeavesNoProcess) {
     SCOPED_TRACE(std::string("mode ") + c.mode);
     env_.set("VANTREL_FAKE_XATTR_MODE", c.mode);
     testing::write_file(pids_);
-    const CaptureResult result =
-        run_capture({"xattr", "-p", "name", tmp_ / "item"},
-                    {.discard_stderr = true, .time_limit = c.time_limit, .max_output = c.max_output});
+    const CaptureResult result = run_capture(
+        {"xattr", "-p", "name", tmp_ / "item"},
+        {.discard_stderr = true, .time_limit = c.time_limit, .max_output = c.max_output});
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.timed_out, c.timed_out);
     EXPECT_EQ(result.out, c.out);
@@ -93,7 +93,8 @@ TEST_F(RunCaptureTest, EndsEveryRunAndLeavesNoProcess) {
     EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
     EXPECT_EQ(errno, ECHILD);
     std::ifstream pids(pids_);
-    for (int pid; pids >> pid;) EXPECT_TRUE(_ends_soon(pid)) << "process " << pid << " outlived the run";
+    for (int pid; pids >> pid;)
+      EXPECT_TRUE(_ends_soon(pid)) << "process " << pid << " outlived the run";
   }
 }
 
@@ -101,7 +102,8 @@ TEST_F(RunCaptureTest, ProgramThatCannotStartThrows) {
   const std::string not_executable = tmp_ / "plain";
   testing::write_file(not_executable, "#!/bin/sh\n");
   ::chmod(not_executable.c_str(), 0644);
-  for (const std::string& program : {tmp_ / "missing", not_executable, std::string("no-such-tool")}) {
+  for (const std::string& program :
+       {tmp_ / "missing", not_executable, std::string("no-such-tool")}) {
     SCOPED_TRACE(program);
     EXPECT_THROW(run_capture({program}, {.time_limit = Seconds(0.5)}), std::system_error);
   }

@@ -18,8 +18,8 @@ namespace vantrel::resolve {
 namespace {
 
 using testing::make_dirs;
-using testing::ScopedEnv;
 using testing::make_symlink;
+using testing::ScopedEnv;
 using testing::TempDir;
 using testing::write_file;
 
@@ -141,9 +141,9 @@ TEST_F(XattrWalkMacTest, VisitsTopDownFoldersFirstWithoutEnteringLinks) {
   make_symlink(root_, path("A/B/loop"));
 
   EXPECT_EQ(resolve_via_xattr_walk({root_}, "ID1"), std::nullopt);
-  const std::vector<std::string> expected = {
-      "GoogleDrive-a/A",        "GoogleDrive-a/a.txt",       "GoogleDrive-a/A/B",
-      "GoogleDrive-a/A/b.txt",  "GoogleDrive-a/A/B/loop",    "GoogleDrive-a/A/B/c.txt"};
+  const std::vector<std::string> expected = {"GoogleDrive-a/A",        "GoogleDrive-a/a.txt",
+                                             "GoogleDrive-a/A/B",      "GoogleDrive-a/A/b.txt",
+                                             "GoogleDrive-a/A/B/loop", "GoogleDrive-a/A/B/c.txt"};
   EXPECT_EQ(examined(), expected);
 }
 
@@ -158,8 +158,8 @@ TEST_F(XattrWalkMacTest, SkipsClientFoldersAtEveryDepthButNotFiles) {
   EXPECT_EQ(resolve_via_xattr_walk({root_}, "ID1"), std::nullopt);
   std::vector<std::string> seen = examined();
   std::sort(seen.begin(), seen.end());
-  const std::vector<std::string> expected = {"GoogleDrive-a/My Drive", "GoogleDrive-a/My Drive/.tmp",
-                                             "GoogleDrive-a/My Drive/Deep"};
+  const std::vector<std::string> expected = {
+      "GoogleDrive-a/My Drive", "GoogleDrive-a/My Drive/.tmp", "GoogleDrive-a/My Drive/Deep"};
   EXPECT_EQ(seen, expected);
 }
 
@@ -186,7 +186,8 @@ TEST_F(XattrWalkMacTest, EntryLimitRunsAcrossRoots) {
     SCOPED_TRACE(c.tagged + " with " + std::to_string(c.max_entries));
     write_file(map_, c.tagged + "\tID1\n");
     write_file(log_);
-    const auto found = resolve_via_xattr_walk({root_, second}, "ID1", {.max_entries = c.max_entries});
+    const auto found =
+        resolve_via_xattr_walk({root_, second}, "ID1", {.max_entries = c.max_entries});
     EXPECT_EQ(found.has_value(), c.found);
     // The entry past the limit is never handed to the tool.
     EXPECT_EQ(examined().size(), static_cast<size_t>(std::min(c.max_entries, 4)));
@@ -320,16 +321,27 @@ TEST(ShortcutTest, FirstExistingTargetPerRoot) {
   };
   const std::string both_a = a + "/.shortcut-targets-by-id/Both";
   const Case kCases[] = {
-      {"two roots: S3 note", {a, b, c}, "Both", both_a,
+      {"two roots: S3 note",
+       {a, b, c},
+       "Both",
+       both_a,
        "複数アカウントで一致（S3）。最初のマウントを採用: " + both_a + "（他 1 件）"},
-      {"one root of three", {a, b, c}, "OnlyB", b + "/.shortcut-targets-by-id/OnlyB",
-       std::nullopt},
-      {"same folder through two roots", {a, tmp / "alias-of-a"}, "Both", both_a,
+      {"one root of three", {a, b, c}, "OnlyB", b + "/.shortcut-targets-by-id/OnlyB", std::nullopt},
+      {"same folder through two roots",
+       {a, tmp / "alias-of-a"},
+       "Both",
+       both_a,
        "複数アカウントで一致（S3）。最初のマウントを採用: " + both_a + "（他 1 件）"},
-      {"a file is kept, not its folder", {a}, "AFile", a + "/.shortcut-targets-by-id/AFile",
+      {"a file is kept, not its folder",
+       {a},
+       "AFile",
+       a + "/.shortcut-targets-by-id/AFile",
        std::nullopt},
       {"a link is resolved", {c}, "Linked", tmp / "elsewhere", std::nullopt},
-      {"a dangling link counts", {c}, "Dangling", c + "/.shortcut-targets-by-id/Dangling",
+      {"a dangling link counts",
+       {c},
+       "Dangling",
+       c + "/.shortcut-targets-by-id/Dangling",
        std::nullopt},
       {"absent", {a, b, c}, "Nowhere", std::nullopt, std::nullopt},
       {"no roots", {}, "Both", std::nullopt, std::nullopt},

@@ -33,10 +33,9 @@ std::optional<std::string> _read_item_id(const std::optional<std::string>& xattr
   if (!xattr) return std::nullopt;
   sys::CaptureResult run;
   try {
-    run = sys::run_capture({*xattr, "-p", std::string(XATTR_ITEM_ID), path},
-                           {.discard_stderr = true,
-                            .time_limit = kXattrTimeLimit,
-                            .max_output = kXattrMaxOutput});
+    run = sys::run_capture(
+        {*xattr, "-p", std::string(XATTR_ITEM_ID), path},
+        {.discard_stderr = true, .time_limit = kXattrTimeLimit, .max_output = kXattrMaxOutput});
   } catch (const std::system_error&) {
     return std::nullopt;  // vanished or no longer executable since it was found
   }
