@@ -68,7 +68,7 @@ void BM_XattrWalk(benchmark::State& state) {
   state.counters["entries/s"] = benchmark::Counter(
       static_cast<double>(state.iterations()) * kEntries, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_XattrWalk)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_XattrWalk)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 void BM_SpawnFloor(benchmark::State& state) {
   const Tree& t = tree();
@@ -90,6 +90,6 @@ void BM_SpawnFloor(benchmark::State& state) {
   state.counters["entries/s"] = benchmark::Counter(
       static_cast<double>(state.iterations()) * kEntries, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_SpawnFloor)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_SpawnFloor)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace

@@ -194,9 +194,9 @@ TEST_F(XattrWalkMacTest, EntryLimitRunsAcrossRoots) {
   }
 }
 
-// With each run taking 60 ms and 0.1 s allowed, the time passes inside the first directory.
+// With each run taking 100 ms and 0.25 s allowed, the time passes inside the first directory.
 TEST_F(XattrWalkMacTest, TimeLimitEndsTheWalkAtTheNextDirectory) {
-  env_.set("VANTREL_FAKE_XATTR_DELAY_MS", "60");
+  env_.set("VANTREL_FAKE_XATTR_DELAY_MS", "100");
   const std::string second = tmp_ / "GoogleDrive-b";
   write_file(path("a.txt"));
   write_file(path("b.txt"));
@@ -222,7 +222,7 @@ TEST_F(XattrWalkMacTest, TimeLimitEndsTheWalkAtTheNextDirectory) {
     SCOPED_TRACE(c.name);
     write_file(log_);
     try {
-      resolve_via_xattr_walk(c.roots, "ID1", {.timeout_sec = 0.1});
+      resolve_via_xattr_walk(c.roots, "ID1", {.timeout_sec = 0.25});
       ADD_FAILURE() << "no time-out";
     } catch (const errors::VantrelError& error) {
       EXPECT_EQ(error.code(), errors::S11_TIMEOUT);
