@@ -3,7 +3,7 @@ PRESET ?= default
 BUILD_DIR := build
 PREFIX ?= /usr/local
 
-.PHONY: all deps configure build demo test bench install clean
+.PHONY: all deps configure build demo test test-windows bench install clean
 
 all: build
 
@@ -22,6 +22,11 @@ demo: configure
 
 test: build
 	@ctest --preset $(PRESET)
+
+# Cross-builds vantrel.exe with MinGW-w64 and runs the suite under Wine (build/windows).
+test-windows:
+	@scripts/install-deps-windows
+	@scripts/test-windows
 
 bench: configure
 	@cmake --build --preset $(PRESET) --target vantrel vantrel_benchmarks vantrel_fakes

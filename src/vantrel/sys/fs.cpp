@@ -44,11 +44,17 @@ std::string filename(std::string_view path) { return from_path(to_path(path).fil
 
 std::vector<std::string> components(std::string_view path) {
   std::vector<std::string> out;
-  for (const fs::path& part : to_path(path)) {
+  fs::path native = to_path(path);
+  native.make_preferred();
+  for (const fs::path& part : native) {
     std::string name = from_path(part);
     if (!name.empty()) out.push_back(std::move(name));
   }
   return out;
+}
+
+std::string drive_root(char letter) {
+  return std::string{letter, ':', static_cast<char>(fs::path::preferred_separator)};
 }
 
 bool exists(std::string_view path) {
