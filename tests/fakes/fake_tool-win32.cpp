@@ -6,6 +6,7 @@
 //                               UTF-8, separated by tabs; "\\", tab and line feed escaped
 //   VANTREL_FAKE_<NAME>_STDOUT  text to print (NAME in upper case)
 //   VANTREL_FAKE_<NAME>_STATUS  exit status (default 0)
+//   VANTREL_FAKE_<NAME>_SLEEP   milliseconds to wait before answering
 #include <windows.h>
 
 #include <cstdio>
@@ -72,6 +73,8 @@ int wmain(int argc, wchar_t** argv) {
   }
   std::wstring key = L"VANTREL_FAKE_";
   for (wchar_t c : name) key += static_cast<wchar_t>(towupper(c));
+  const std::string sleep = env((key + L"_SLEEP").c_str());
+  if (!sleep.empty()) ::Sleep(static_cast<DWORD>(std::atoi(sleep.c_str())));
   const std::string out = env((key + L"_STDOUT").c_str());
   if (!out.empty()) std::fwrite(out.data(), 1, out.size(), stdout);
   const std::string status = env((key + L"_STATUS").c_str());
