@@ -21,6 +21,12 @@ foreach(name IN LISTS VANTREL_FAKE_NAMES)
   list(APPEND VANTREL_FAKE_COMMANDS
     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:vantrel_fake_tool> ${VANTREL_FAKE_DIR}/${name}.exe)
 endforeach()
+# A fake cmd in a folder of its own, for the tests that want it before the real one.
+set(VANTREL_FAKE_CMD_DIR ${CMAKE_BINARY_DIR}/fakes-cmd)
+list(APPEND VANTREL_FAKE_COPIES ${VANTREL_FAKE_CMD_DIR}/cmd.exe)
+list(APPEND VANTREL_FAKE_COMMANDS
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${VANTREL_FAKE_CMD_DIR}
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:vantrel_fake_tool> ${VANTREL_FAKE_CMD_DIR}/cmd.exe)
 add_custom_command(OUTPUT ${VANTREL_FAKE_COPIES} ${VANTREL_FAKE_COMMANDS}
   DEPENDS vantrel_fake_tool VERBATIM)
 add_custom_target(vantrel_fakes ALL DEPENDS ${VANTREL_FAKE_COPIES})
@@ -38,6 +44,7 @@ function(vantrel_add_windows_test_binary name sources)
     VANTREL_BIN_SIM_MACOS=""
     VANTREL_BIN_SIM_WINDOWS=""
     VANTREL_FAKE_DIR="${VANTREL_HOST_DRIVE}${VANTREL_FAKE_DIR}"
+    VANTREL_FAKE_CMD_DIR="${VANTREL_HOST_DRIVE}${VANTREL_FAKE_CMD_DIR}"
     VANTREL_SOURCE_DIR="${VANTREL_HOST_DRIVE}${PROJECT_SOURCE_DIR}")
   add_dependencies(${name} vantrel vantrel_fakes)
   # VANTREL_TEST_DRIVE names the drive letter that the Wine prefix maps to a scratch folder;

@@ -7,6 +7,8 @@
 //   VANTREL_FAKE_<NAME>_STDOUT  text to print (NAME in upper case)
 //   VANTREL_FAKE_<NAME>_STATUS  exit status (default 0)
 //   VANTREL_FAKE_<NAME>_SLEEP   milliseconds to wait before answering
+//   VANTREL_FAKE_CMDLINE_LOG    append the raw command line, as UTF-8, one line per run
+//                               (cmd reads its command line raw, not as an argument vector)
 #include <windows.h>
 
 #include <cstdio>
@@ -67,6 +69,14 @@ int wmain(int argc, wchar_t** argv) {
     for (int i = 1; i < argc; ++i) line += "\t" + escape(narrow(argv[i]));
     line += "\n";
     if (FILE* f = _wfopen(log, L"ab")) {
+      std::fwrite(line.data(), 1, line.size(), f);
+      std::fclose(f);
+    }
+  }
+  const wchar_t* cmdline_log = _wgetenv(L"VANTREL_FAKE_CMDLINE_LOG");
+  if (cmdline_log != nullptr && *cmdline_log != L'\0') {
+    const std::string line = narrow(::GetCommandLineW()) + "\n";
+    if (FILE* f = _wfopen(cmdline_log, L"ab")) {
       std::fwrite(line.data(), 1, line.size(), f);
       std::fclose(f);
     }

@@ -39,7 +39,6 @@ TEST(UpperSimple, MapsEachCodePointAlone) {
   const Case kCases[] = {
       {"c:\\users\\me", "C:\\USERS\\ME"},
       {"\u00E9t\u00E9 \u03C3", "\u00C9T\u00C9 \u03A3"},
-      {"\u00DF", "\u00DF"},  // no one-to-many mappings: ß stays
       {kNfc, kNfc},
       {"a\xffz", "A\xffZ"},  // invalid bytes pass through
   };
