@@ -75,7 +75,8 @@ TEST_F(WindowsMetadata, ResolvesUnderProfileAndDriveLetterRoots) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     if (c.needs_drive && !drive.usable()) continue;
-    const std::string projects = c.root + (c.root.back() == '\\' ? "" : "\\") + "マイドライブ\\Projects";
+    const std::string projects =
+        c.root + (c.root.back() == '\\' ? "" : "\\") + "マイドライブ\\Projects";
     write_file(projects + "\\報告書.txt", "x");
     struct Address {
       std::string url, out;

@@ -67,10 +67,14 @@ TEST_F(WindowsMounts, ExitStatusesAndMessages) {
     std::string err_start;
   };
   const Case kCases[] = {
-      {{"--print-only", kMyDriveUrl}, 1, "[S2] Google Drive for Desktop のマウントが見つかりません。"},
-      {{"--print-only"}, 1,
+      {{"--print-only", kMyDriveUrl},
+       1,
+       "[S2] Google Drive for Desktop のマウントが見つかりません。"},
+      {{"--print-only"},
+       1,
        "[S12] Windows では URL を引数で渡してください（ブックマークレットまたは拡張を使用）。\n"},
-      {{"--print-only", "https://example.com/folders/abc"}, 1,
+      {{"--print-only", "https://example.com/folders/abc"},
+       1,
        "[S1] このタブは Google Drive / Docs の URL ではありません。\n"},
       {{"--open", "nowhere", kMyDriveUrl}, 2, "usage: vantrel"},
       {{"--bogus"}, 2, "usage: vantrel"},

@@ -34,7 +34,8 @@ class WindowsOpeners : public ::testing::Test {
 
 TEST_F(WindowsOpeners, ExplorerAndWindowsTerminalGetTheFolder) {
   const std::string cd = "cd /d \"" + my_drive + "\"";
-  const std::string promo = cd + " && echo Kestova 技術ライブラリへ（任意） && echo " + kPromoUrlForCmd;
+  const std::string promo =
+      cd + " && echo Kestova 技術ライブラリへ（任意） && echo " + kPromoUrlForCmd;
   struct Case {
     std::vector<std::string> args;
     std::vector<FakeCall> calls;
@@ -44,8 +45,7 @@ TEST_F(WindowsOpeners, ExplorerAndWindowsTerminalGetTheFolder) {
       {{"--open", "terminal", kMyDriveUrl}, {{"wt", "nt", "cmd", "/k", promo}}},
       {{"--open", "terminal", "--no-promo", kMyDriveUrl}, {{"wt", "nt", "cmd", "/k", cd}}},
       {{"--open", "terminal", "--quiet", kMyDriveUrl}, {{"wt", "nt", "cmd", "/k", cd}}},
-      {{"--open", "both", kMyDriveUrl},
-       {{"explorer", my_drive}, {"wt", "nt", "cmd", "/k", promo}}},
+      {{"--open", "both", kMyDriveUrl}, {{"explorer", my_drive}, {"wt", "nt", "cmd", "/k", promo}}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.args.front());

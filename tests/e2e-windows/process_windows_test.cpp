@@ -107,7 +107,8 @@ TEST_F(WindowsProcess, CaptureStopsAtTheTimeLimit) {
 TEST_F(WindowsProcess, CmdCarriesOutACommandWithAQuotedFolder) {
   // What the cmd opener hands to cmd: "cd /d" and the folder in double quotes. The real cmd
   // must reach the folder, whatever cmd reads specially in its name.
-  const std::string names[] = {"plain", "My Drive", "a&b", "x^y", "100%", "a;b", "(1) マイドライブ"};
+  const std::string names[] = {"plain", "My Drive",        "a&b", "x^y", "100%",
+                               "a;b",   "(1) マイドライブ"};
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     const std::string folder = tmp / name;

@@ -96,8 +96,8 @@ RunResult run_binary(const std::string& binary, const std::vector<std::string>& 
 
   if (!options.stdin_text.empty()) {
     DWORD written = 0;
-    ::WriteFile(in_write.h, options.stdin_text.data(), static_cast<DWORD>(options.stdin_text.size()),
-                &written, nullptr);
+    ::WriteFile(in_write.h, options.stdin_text.data(),
+                static_cast<DWORD>(options.stdin_text.size()), &written, nullptr);
   }
   in_write.close();
 

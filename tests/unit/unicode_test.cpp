@@ -1,7 +1,7 @@
 // Normalisation and case mapping, the same table for utf8proc and for Windows' NormalizeString.
-#include <gtest/gtest.h>
-
 #include "vantrel/sys/unicode.h"
+
+#include <gtest/gtest.h>
 
 namespace vantrel::sys {
 namespace {
