@@ -4,7 +4,7 @@ BUILD_DIR := build
 PREFIX ?= /usr/local
 # `make install DESTDIR=/tmp/stage` stages the install: make hands DESTDIR to cmake --install.
 
-.PHONY: all deps test-deps configure build demo test bench install package clean
+.PHONY: all deps test-deps configure build demo test test-windows bench install package clean
 
 all: build
 
@@ -26,6 +26,11 @@ demo: configure
 
 test: test-deps build
 	@ctest --preset $(PRESET)
+
+# Cross-builds vantrel.exe with MinGW-w64 and runs the suite under Wine (build/windows).
+test-windows:
+	@scripts/install-deps-windows
+	@scripts/test-windows
 
 bench: configure
 	@cmake --build --preset $(PRESET) --target vantrel vantrel_benchmarks vantrel_fakes make_bench_fixture

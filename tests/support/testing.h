@@ -36,6 +36,8 @@ class TempDir {
 void make_dirs(const std::string& path);
 /// Writes a file (creating its folder).
 void write_file(const std::string& path, const std::string& content = "");
+/// Removes the file or folder with everything in it; nothing when it is missing.
+void remove_all(const std::string& path);
 /// Reads a whole file; "" when it is missing.
 std::string read_file(const std::string& path);
 /// Creates a symbolic link at `link` pointing to `target`.
@@ -71,7 +73,8 @@ using FakeCall = std::vector<std::string>;
 /// The runs recorded in a VANTREL_FAKE_LOG file, in order.
 std::vector<FakeCall> read_fake_log(const std::string& log_path);
 
-/// A PATH holding only the fake programs and the system's basic tools (/usr/bin, /bin).
+/// A PATH holding only the fake programs and the system's basic tools (/usr/bin, /bin; on
+/// Windows the system folders, where cmd lives).
 std::string fake_path();
 
 /// Fills `dir` with links to the named fake programs only, for runs where the other names
@@ -114,5 +117,9 @@ class ScopedCwd {
  private:
   std::string saved_;
 };
+
+/// The variables this platform's programs need to start at all, as this process has them:
+/// on Windows SystemRoot, windir, ComSpec, PATHEXT, TEMP and TMP; empty elsewhere.
+std::map<std::string, std::string> system_env();
 
 }  // namespace vantrel::testing
