@@ -12,7 +12,7 @@ namespace vantrel::testing {
 namespace {
 
 // The metadata lookup arrives on another branch; until then item addresses end in S4.
-constexpr bool kMetadataLanded = false;
+constexpr bool kMetadataLanded = true;
 
 // One row of `items`; `parent` 0 for none.
 struct Item {

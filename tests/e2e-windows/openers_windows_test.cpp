@@ -13,7 +13,7 @@ namespace vantrel::testing {
 namespace {
 
 // The openers arrive on another branch; until then vantrel.exe opens nothing.
-constexpr bool kOpenersLanded = false;
+constexpr bool kOpenersLanded = true;
 
 constexpr const char* kMyDriveUrl = "https://drive.google.com/drive/my-drive";
 const std::string kPromoUrlForCmd =
