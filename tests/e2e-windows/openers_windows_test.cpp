@@ -3,11 +3,16 @@
 // real cmd.exe.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "e2e-windows/windows_run.h"
 #include "support/test_drive.h"
 #include "support/testing.h"
 #include "vantrel/sys/fs.h"
 #include "vantrel/sys/process.h"
+#include "vantrel/sys/wide-win32.h"
 
 namespace vantrel::testing {
 namespace {
@@ -57,39 +62,70 @@ TEST_F(WindowsOpeners, ExplorerAndWindowsTerminalGetTheFolder) {
   }
 }
 
-TEST_F(WindowsOpeners, CmdFallbackCommandReachesHostileFolders) {
+// What the real cmd writes to standard output with /u (UTF-16), as UTF-8 lines with the blank
+// that echo leaves before "&&" taken off.
+std::vector<std::string> cmd_output_lines(const std::string& command) {
+  const sys::CaptureResult run = sys::run_capture({"cmd", "/d", "/u", "/c", command}, {});
+  EXPECT_EQ(run.status, 0) << command;
+  std::wstring wide(run.out.size() / 2, L'\0');
+  std::memcpy(wide.data(), run.out.data(), wide.size() * 2);
+  std::vector<std::string> lines;
+  std::string text = sys::narrow(wide);
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+TEST_F(WindowsOpeners, CmdFallbackHandsTheNewCmdItsCommandWhole) {
   // Without wt on PATH, vantrel starts "cmd /c start cmd /k COMMAND". A fake cmd first on
-  // PATH keeps the raw command line; the real cmd then carries out COMMAND, as the new window
-  // would, and must end up in the folder. The folder is the only one in the mount root, so
-  // it serves as My Drive.
+  // PATH keeps the raw command line. The real cmd then reads it as the first cmd would, with
+  // echo in place of start (both get the rest of the line as cmd left it), and must hand on
+  // "cmd /k COMMAND" exactly; then it carries out COMMAND, as the new window would, and must
+  // print the promo lines and end up in the folder. The folder is the only one in the mount
+  // root, so it serves as My Drive.
   const std::string cmdline_log = tmp / "cmdline.log";
   const std::string root = tmp / "Users\\other\\Google Drive";
   std::map<std::string, std::string> env = windows_env(tmp / "Users\\other");
   env["PATH"] = std::string(VANTREL_FAKE_CMD_DIR) + ";" + env["SystemRoot"] + "\\system32";
   env["VANTREL_FAKE_CMDLINE_LOG"] = cmdline_log;
-  const std::string names[] = {"a&b", "x^y", "100%", "a;b", "say \"hi\"", "(1) マイドライブ"};
+  // "%OS%" is left out: Wine's cmd expands %NAME% even with a caret after the percent sign,
+  // where Windows' cmd keeps it; the escaped form is checked by the unit tests.
+  const std::string names[] = {
+      "a&b",        "a && echo x",      "x^y",         "100%", "a;b", "(1)", "x)",
+      "say \"hi\"", "(1) マイドライブ", " two  blanks"};
+  const std::string prefix = "cmd /c start cmd /k ";
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
-    remove_all(cmdline_log);
-    remove_all(root);
     std::string on_disk = name;
     std::erase(on_disk, '"');  // Windows names hold no double quote
+    remove_all(cmdline_log);
+    remove_all(root);
     const std::string folder = root + "\\" + on_disk;
     make_dirs(folder);
 
     const RunResult r = run_vantrel({"--open", "terminal", kMyDriveUrl}, env, tmp.path());
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, folder + "\n");
-    const std::string line = read_file(cmdline_log);
-    const size_t k = line.find(" /k ");
-    ASSERT_NE(k, std::string::npos) << line;
-    std::string command = line.substr(k + 4);
-    if (!command.empty() && command.back() == '\n') command.pop_back();
+    std::string line = read_file(cmdline_log);
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    ASSERT_TRUE(line.starts_with(prefix)) << line;
+    const std::string command = "cd /d \"" + folder +
+                                "\" && echo Kestova 技術ライブラリへ（任意） && echo " +
+                                kPromoUrlForCmd;
 
-    const sys::CaptureResult cmd =
-        sys::run_capture({"cmd", "/d", "/c", command + " && type nul > reached"}, {});
-    EXPECT_EQ(cmd.status, 0) << command;
-    EXPECT_TRUE(sys::is_regular_file(sys::join(folder, "reached"))) << command;
+    // A single argument after /c reaches cmd unchanged.
+    EXPECT_EQ(cmd_output_lines("echo cmd /k " + line.substr(prefix.size())),
+              (std::vector<std::string>{"cmd /k " + command}));
+    std::string url = kPromoUrlForCmd;
+    std::erase(url, '^');
+    EXPECT_EQ(cmd_output_lines(command + " && cd"),
+              (std::vector<std::string>{"Kestova 技術ライブラリへ（任意）", url, folder}));
   }
 }
 

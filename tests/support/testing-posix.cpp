@@ -90,7 +90,8 @@ RunResult run_binary(const std::string& binary, const std::vector<std::string>& 
 
   // Standard input is small; write it before reading.
   if (!options.stdin_text.empty()) {
-    [[maybe_unused]] ssize_t n = ::write(in_pipe[1], options.stdin_text.data(), options.stdin_text.size());
+    [[maybe_unused]] ssize_t n =
+        ::write(in_pipe[1], options.stdin_text.data(), options.stdin_text.size());
   }
   ::close(in_pipe[1]);
 
@@ -105,5 +106,15 @@ RunResult run_binary(const std::string& binary, const std::vector<std::string>& 
 std::string fake_path() { return kFakeDir + ":/usr/bin:/bin"; }
 
 std::map<std::string, std::string> system_env() { return {}; }
+
+bool folder_permissions_apply() { return ::geteuid() != 0; }
+
+std::string native_path(std::string_view path) { return std::string(path); }
+
+std::string generic_path(std::string_view path) { return std::string(path); }
+
+bool symlinks_available() { return true; }
+
+bool on_windows() { return false; }
 
 }  // namespace vantrel::testing

@@ -2,6 +2,7 @@
 // CreateProcessW and an exact environment block.
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <stdexcept>
@@ -124,5 +125,23 @@ std::map<std::string, std::string> system_env() {
   }
   return env;
 }
+
+bool folder_permissions_apply() { return false; }
+
+std::string native_path(std::string_view path) {
+  std::string out(path);
+  std::replace(out.begin(), out.end(), '/', '\\');
+  return out;
+}
+
+std::string generic_path(std::string_view path) {
+  std::string out(path);
+  std::replace(out.begin(), out.end(), '\\', '/');
+  return out;
+}
+
+bool symlinks_available() { return false; }
+
+bool on_windows() { return true; }
 
 }  // namespace vantrel::testing

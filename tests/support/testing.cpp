@@ -5,6 +5,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "vantrel/sys/env.h"
 #include "vantrel/sys/fs.h"
 
 namespace fs = std::filesystem;
@@ -14,7 +15,8 @@ namespace vantrel::testing {
 TempDir::~TempDir() {
   std::error_code ec;
   // Make everything removable again (tests may take away permissions).
-  for (auto it = fs::recursive_directory_iterator(sys::to_path(path_), fs::directory_options::skip_permission_denied, ec);
+  for (auto it = fs::recursive_directory_iterator(
+           sys::to_path(path_), fs::directory_options::skip_permission_denied, ec);
        !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
     if (it->is_directory(ec) && !it->is_symlink(ec)) {
       fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
@@ -24,7 +26,8 @@ TempDir::~TempDir() {
 }
 
 std::string TempDir::operator/(const std::string& relative) const {
-  return sys::from_path(sys::to_path(path_) / sys::to_path(relative));
+  // Joined with this system's separator throughout, as the tool joins paths.
+  return sys::from_path((sys::to_path(path_) / sys::to_path(relative)).make_preferred());
 }
 
 // Paths go through sys::to_path so that names outside ASCII are read as UTF-8 everywhere.
@@ -78,29 +81,27 @@ std::vector<FakeCall> read_fake_log(const std::string& log_path) {
 ScopedEnv::~ScopedEnv() {
   for (const auto& [name, value] : saved_) {
     if (value) {
-      ::setenv(name.c_str(), value->c_str(), 1);
+      sys::set_env(name, *value);
     } else {
-      ::unsetenv(name.c_str());
+      sys::unset_env(name);
     }
   }
 }
 
 void ScopedEnv::set(const std::string& name, const std::string& value) {
   save(name);
-  ::setenv(name.c_str(), value.c_str(), 1);
+  sys::set_env(name, value);
 }
 
 void ScopedEnv::unset(const std::string& name) {
   save(name);
-  ::unsetenv(name.c_str());
+  sys::unset_env(name);
 }
 
 void ScopedEnv::save(const std::string& name) {
   if (saved_.count(name)) return;
-  const char* value = ::getenv(name.c_str());
-  saved_[name] = value ? std::optional<std::string>(value) : std::nullopt;
+  saved_[name] = sys::get_env(name);
 }
-
 
 std::string make_fake_bin(const std::string& dir, const std::vector<std::string>& names) {
   fs::create_directories(dir);
@@ -108,15 +109,35 @@ std::string make_fake_bin(const std::string& dir, const std::vector<std::string>
   return dir;
 }
 
+bool names_ignore_case(const std::string& dir) {
+  const std::string probe = sys::from_path(sys::to_path(dir) / "case-probe");
+  write_file(probe);
+  const bool ignored = fs::exists(sys::to_path(dir) / "CASE-PROBE");
+  remove_all(probe);
+  return ignored;
+}
+
+bool can_build_tree(const std::vector<std::string>& entries) {
+  if (symlinks_available()) return true;
+  for (const std::string& entry : entries) {
+    if (entry.find(" -> ") != std::string::npos) return false;
+  }
+  return true;
+}
+
 void build_tree(const std::string& root, const std::vector<std::string>& entries) {
+  // Names are UTF-8 on every system; sys::to_path keeps them so.
+  const auto below_root = [&](const std::string& relative) {
+    return sys::from_path((sys::to_path(root) / sys::to_path(relative)).make_preferred());
+  };
   for (const std::string& entry : entries) {
     const size_t arrow = entry.find(" -> ");
     if (arrow != std::string::npos) {
-      make_symlink(entry.substr(arrow + 4), (fs::path(root) / entry.substr(0, arrow)).string());
+      make_symlink(entry.substr(arrow + 4), below_root(entry.substr(0, arrow)));
     } else if (entry.ends_with('/')) {
-      make_dirs((fs::path(root) / entry).string());
+      make_dirs(below_root(entry));
     } else {
-      write_file((fs::path(root) / entry).string());
+      write_file(below_root(entry));
     }
   }
 }
@@ -131,13 +152,13 @@ ScopedEnv::ScopedEnv(const std::map<std::string, std::optional<std::string>>& ch
   }
 }
 
-ScopedCwd::ScopedCwd(const std::string& path) : saved_(fs::current_path().string()) {
-  fs::current_path(path);
+ScopedCwd::ScopedCwd(const std::string& path) : saved_(sys::from_path(fs::current_path())) {
+  fs::current_path(sys::to_path(path));
 }
 
 ScopedCwd::~ScopedCwd() {
   std::error_code ec;
-  fs::current_path(saved_, ec);
+  fs::current_path(sys::to_path(saved_), ec);
 }
 
 ScopedEnv::ScopedEnv(const std::string& name, const std::optional<std::string>& value)

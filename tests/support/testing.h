@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vantrel::testing {
@@ -117,6 +118,29 @@ class ScopedCwd {
  private:
   std::string saved_;
 };
+
+/// `path` with each "/" written as this system's separator: "\\" on Windows, where the tool
+/// joins names that way; unchanged elsewhere.
+std::string native_path(std::string_view path);
+/// `path` with each "\\" written "/" on Windows, so that paths joined either way compare
+/// equal; unchanged elsewhere.
+std::string generic_path(std::string_view path);
+
+/// Whether the tests run on Windows itself rather than on a POSIX system (simulated builds
+/// included): no /bin/sh or bash, file names without ? * : " < > | and real drive letters.
+bool on_windows();
+/// Whether names in `dir` compare without letter case, as on Windows and most Mac disks.
+bool names_ignore_case(const std::string& dir);
+
+/// Whether the tests can make symbolic links here: not on Windows, where that takes a
+/// privilege that test runs (and Wine) do not have.
+bool symlinks_available();
+/// Whether `build_tree` can build these entries here: those holding a link need links.
+bool can_build_tree(const std::vector<std::string>& entries);
+
+/// Whether taking all permissions away from a folder keeps this process from listing it: not
+/// for the superuser, and not on Windows, where the permission bits leave listing alone.
+bool folder_permissions_apply();
 
 /// The variables this platform's programs need to start at all, as this process has them:
 /// on Windows SystemRoot, windir, ComSpec, PATHEXT, TEMP and TMP; empty elsewhere.

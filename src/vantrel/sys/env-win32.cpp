@@ -28,6 +28,8 @@ void set_env(std::string_view name, std::string_view value) {
   ::SetEnvironmentVariableW(widen(name).c_str(), widen(value).c_str());
 }
 
+void unset_env(std::string_view name) { ::SetEnvironmentVariableW(widen(name).c_str(), nullptr); }
+
 std::string home_dir() {
   if (auto profile = get_env("USERPROFILE"); profile && !profile->empty()) return *profile;
   const std::string drive = get_env("HOMEDRIVE").value_or("");

@@ -64,22 +64,9 @@ std::optional<std::string> _with_extensions(const std::string& path,
   return std::nullopt;
 }
 
-// cmd does not split its command line the C runtime's way: after /c or /k it takes the rest
-// of the line as one command, quotes included, and a backslash before a quote reaches the
-// command as it is. So for cmd the arguments from the one after /c or /k on are joined with
-// blanks unchanged; every other program gets the usual convention.
+// cmd does not split its command line the C runtime's way: see `cmd_command_line`.
 std::string _command_line(const std::vector<std::string>& argv) {
-  const std::string program = ascii_lower(filename(argv[0]));
-  if (program != "cmd" && program != "cmd.exe") return windows_command_line(argv);
-  for (size_t i = 1; i < argv.size(); ++i) {
-    const std::string option = ascii_lower(argv[i]);
-    if (option != "/c" && option != "/k") continue;
-    std::string line =
-        windows_command_line(std::vector<std::string>(argv.begin(), argv.begin() + i + 1));
-    for (size_t j = i + 1; j < argv.size(); ++j) line += " " + argv[j];
-    return line;
-  }
-  return windows_command_line(argv);
+  return is_cmd(argv[0]) ? cmd_command_line(argv) : windows_command_line(argv);
 }
 
 [[noreturn]] void _fail(DWORD error, const std::string& what) {
