@@ -2,17 +2,21 @@
 PRESET ?= default
 BUILD_DIR := build
 PREFIX ?= /usr/local
+# `make install DESTDIR=/tmp/stage` stages the install: make hands DESTDIR to cmake --install.
 # Seconds each fuzz target runs for `make fuzz`, and for the smoke run inside `make test`.
 FUZZ_SECONDS ?= 300
 FUZZ_SMOKE_SECONDS ?= 20
 
-.PHONY: all deps configure build demo test test-sanitize fuzz-build fuzz fuzz-smoke bench \
-	install clean
+.PHONY: all deps test-deps configure build demo test test-sanitize fuzz-build fuzz fuzz-smoke \
+	bench install package clean
 
 all: build
 
 deps:
 	@scripts/install-deps
+
+test-deps:
+	@scripts/install-deps --test
 
 configure: deps
 	@cmake --preset $(PRESET) >/dev/null
@@ -21,21 +25,21 @@ build: configure
 	@cmake --build --preset $(PRESET)
 
 demo: configure
-	@cmake --build --preset $(PRESET) --target vantrel vantrel-sim-macos vantrel-sim-windows vantrel_fakes
+	@cmake --build --preset $(PRESET) --target vantrel vantrel-sim-macos vantrel-sim-windows vantrel_fakes make_demo_fixture
 	@scripts/demo
 
 # The normal suite first, then the same suite under ASan and UBSan, then a short fuzz run.
-test: build
+test: test-deps build
 	@ctest --preset $(PRESET)
 	@$(MAKE) --no-print-directory test-sanitize
 	@$(MAKE) --no-print-directory fuzz-smoke
 
-test-sanitize: deps
+test-sanitize: test-deps
 	@cmake --preset sanitize >/dev/null
 	@cmake --build --preset sanitize
 	@ctest --preset sanitize
 
-fuzz-build: deps
+fuzz-build: test-deps
 	@cmake --preset fuzz >/dev/null
 	@cmake --build --preset fuzz
 
@@ -46,13 +50,19 @@ fuzz-smoke: fuzz-build
 	@scripts/fuzz $(FUZZ_SMOKE_SECONDS)
 
 bench: configure
-	@cmake --build --preset $(PRESET) --target vantrel vantrel_benchmarks vantrel_fakes
+	@cmake --build --preset $(PRESET) --target vantrel vantrel_benchmarks vantrel_fakes make_bench_fixture
 	@scripts/bench
 
 install: deps
 	@cmake --preset release >/dev/null
 	@cmake --build --preset release
 	@cmake --install $(BUILD_DIR)/release --prefix $(PREFIX)
+
+# The Debian package (binary, manual page, completions, desktop entry) in build/release/.
+package: deps
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release
+	@cd $(BUILD_DIR)/release && cpack
 
 clean:
 	@rm -rf $(BUILD_DIR)

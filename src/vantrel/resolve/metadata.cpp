@@ -1,12 +1,355 @@
 #include "vantrel/resolve/metadata.h"
 
+#include <algorithm>
+#include <set>
+#include <span>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+#include "vantrel/errors.h"
+#include "vantrel/resolve/footprint.h"
+#include "vantrel/resolve/mounts.h"
+#include "vantrel/resolve/probes.h"
+#include "vantrel/sys/env.h"
+#include "vantrel/sys/fs.h"
+#include "vantrel/sys/platform.h"
+
 namespace vantrel::resolve {
 
-std::vector<std::string> find_metadata_dbs() { return {}; }
+using errors::VantrelError;
 
-std::optional<ResolveResult> resolve_via_metadata(const std::vector<std::string>&,
-                                                  std::string_view, bool) {
-  return std::nullopt;
+namespace {
+
+constexpr int kMaxChain = 64;
+constexpr size_t kMaxJoinedPaths = 32;
+constexpr int kMaxWalkSteps = 64;
+
+constexpr std::string_view kFallbackNote =
+    "対象は未同期の可能性があるため、存在する親フォルダを開きます。";
+constexpr std::string_view kTombstoneMessage = "このアイテムは削除済み、またはアクセスできません。";
+constexpr std::string_view kUnreadableMessage =
+    "Drive メタデータを読めませんでした（Drive 再起動後に再試行）: ";
+
+std::string _drivefs_dir() {
+  if (sys::kPlatform == sys::Platform::macos) return _home_path(MACOS_DRIVEFS_DIR);
+  std::string local = sys::get_env("LOCALAPPDATA").value_or("");
+  if (local.empty()) local = _home_path("AppData/Local");
+  return sys::join(local, WINDOWS_DRIVEFS_DIR);
+}
+
+bool _truthy(const SqliteValue& value) { return !value.is_null && value.integer != 0; }
+
+// A title that is not one folder name: joined into a path it could lead outside the root.
+bool _is_unsafe_name(std::string_view name) {
+  if (name == "..") return true;
+  if (name.find('/') != std::string_view::npos || name.find('\0') != std::string_view::npos) {
+    return true;
+  }
+  return sys::kPlatform == sys::Platform::windows && name.find('\\') != std::string_view::npos;
+}
+
+// File-system tests of one call, each path tested at most once.
+class _Probes {
+ public:
+  bool is_dir(const std::string& path) { return _memo(dirs_, path, sys::is_dir); }
+  bool exists(const std::string& path) { return _memo(present_, path, _exists); }
+  const std::string& resolved(const std::string& path) {
+    auto it = resolved_.find(path);
+    if (it == resolved_.end()) it = resolved_.emplace(path, _resolved_or_self(path)).first;
+    return it->second;
+  }
+
+ private:
+  template <class Test>
+  static bool _memo(std::unordered_map<std::string, bool>& memo, const std::string& path,
+                    Test test) {
+    auto it = memo.find(path);
+    if (it == memo.end()) it = memo.emplace(path, test(path)).first;
+    return it->second;
+  }
+
+  std::unordered_map<std::string, bool> dirs_;
+  std::unordered_map<std::string, bool> present_;
+  std::unordered_map<std::string, std::string> resolved_;
+};
+
+// One path of a name expansion below a join root, with what is known of it on disk. A path
+// can exist only when the folder holding it is a folder: below a missing folder nothing is
+// tested, and not even the text is built, since all such a path can give is its nearest
+// folder above, which is known already.
+struct _Node {
+  std::string path;           // built only when the holding folder is a folder
+  int depth = 0;              // names joined below the join root (an empty name adds none)
+  bool parent_is_dir = true;  // false: the path cannot exist
+  bool is_dir = false;        // tested for inner paths only
+  int nearest_dir = -1;       // the deepest node at or above this one that is a folder
+};
+
+// A missing candidate, kept until it is known that no candidate exists at all.
+struct _Missing {
+  size_t root = 0;
+  std::string path;                // the candidate (walked up when `known` is false)
+  bool known = false;              // the nearest folder above it was found while expanding
+  std::optional<std::string> dir;  // that folder
+};
+
+// Candidates, matches and misses of one call to resolve_via_metadata.
+class _Search {
+ public:
+  _Search(const std::vector<std::string>& roots, std::string_view item_id, bool allow_fallback)
+      : roots_(roots), item_id_(item_id), allow_fallback_(allow_fallback) {}
+
+  // Tries the name chain of one database under every mount root.
+  void add_chain(const std::vector<std::string>& chain, bool is_folder) {
+    std::vector<std::vector<std::string>> variants;
+    variants.reserve(chain.size());
+    size_t first_safe = 0;  // suffixes starting before this hold an unsafe name
+    for (size_t i = 0; i < chain.size(); ++i) {
+      variants.push_back(_norm_variants(chain[i]));
+      if (_is_unsafe_name(chain[i])) first_safe = i + 1;
+    }
+    for (size_t r = 0; r < roots_.size(); ++r) {
+      const std::string& root = roots_[r];
+      seen_.clear();
+      struct Join {
+        std::string join_root;
+        size_t offset;
+        std::string_view source;
+      };
+      std::vector<Join> joins{{root, 0, SOURCE_METADATA}};
+      for (std::string& shared : shared_drive_roots(root)) {
+        joins.push_back({shared, 0, SOURCE_SHARED});
+        if (is_shared_dir_name(chain.front())) joins.push_back({shared, 1, SOURCE_SHARED});
+      }
+      for (const Join& join : joins) {
+        if (join.offset >= chain.size()) {
+          _consider(r, join.join_root, join.source, is_folder, nullptr, nullptr);
+          continue;
+        }
+        for (size_t start = std::max(join.offset, first_safe); start < chain.size(); ++start) {
+          _expand(r, join.join_root, std::span(variants).subspan(start), join.source, is_folder);
+        }
+      }
+      for (const std::string& path : shortcut_candidates(root, item_id_)) {
+        _consider(r, path, SOURCE_SHORTCUT, is_folder, nullptr, nullptr);
+      }
+    }
+  }
+
+  std::optional<ResolveResult> result() {
+    if (!exact_.empty()) return _pick(exact_);
+    if (!allow_fallback_) return std::nullopt;
+    std::vector<ResolveResult> parents;
+    for (const _Missing& missing : missing_) {
+      std::optional<std::string> dir;
+      if (!missing.known) {
+        dir = nearest_existing_ancestor(missing.path, roots_[missing.root]);
+      } else if (missing.dir && _is_within(probes_.resolved(*missing.dir),
+                                           probes_.resolved(roots_[missing.root]))) {
+        dir = missing.dir;
+      }
+      if (!dir) continue;
+      parents.push_back(ResolveResult{.path = std::move(*dir),
+                                      .item_id = item_id_,
+                                      .is_my_drive_root = false,
+                                      .source = std::string(SOURCE_PARENT_FALLBACK),
+                                      .note = std::string(kFallbackNote)});
+    }
+    return _pick(parents);
+  }
+
+ private:
+  // The paths of _joinpath_variants(join_root, names), in its order, each tested as a
+  // candidate.
+  void _expand(size_t r, const std::string& join_root,
+               std::span<const std::vector<std::string>> names, std::string_view source,
+               bool is_folder) {
+    nodes_.clear();
+    _Node top{.path = join_root, .depth = 0, .parent_is_dir = true};
+    top.is_dir = probes_.is_dir(join_root);
+    top.nearest_dir = top.is_dir ? 0 : -1;
+    // Without a join root, misses are walked up from their own text (rare: a root vanished).
+    const bool build_all = !top.is_dir;
+    nodes_.push_back(std::move(top));
+    std::vector<int> level{0};
+    std::vector<int> next;
+    for (size_t k = 0; k < names.size(); ++k) {
+      const bool inner = k + 1 < names.size();
+      next.clear();
+      for (int base : level) {
+        for (const std::string& variant : names[k]) {
+          if (next.size() == kMaxJoinedPaths) break;
+          if (variant.empty()) {  // joins as nothing: the same path
+            next.push_back(base);
+            continue;
+          }
+          const _Node& parent = nodes_[base];
+          _Node node;
+          node.depth = parent.depth + 1;
+          node.parent_is_dir = parent.is_dir;
+          if (node.parent_is_dir || build_all) node.path = sys::join(parent.path, variant);
+          node.is_dir = inner && node.parent_is_dir && probes_.is_dir(node.path);
+          node.nearest_dir = node.is_dir ? static_cast<int>(nodes_.size()) : parent.nearest_dir;
+          nodes_.push_back(std::move(node));
+          next.push_back(static_cast<int>(nodes_.size()) - 1);
+        }
+        if (next.size() == kMaxJoinedPaths) break;
+      }
+      std::swap(level, next);
+    }
+    for (int index : level) {
+      const _Node& node = nodes_[index];
+      const _Node* nearest = node.nearest_dir >= 0 ? &nodes_[node.nearest_dir] : nullptr;
+      _consider(r, node.path, source, is_folder, &node, nearest);
+    }
+  }
+
+  // Tests one candidate of mount root `r`: an exact match, or a miss kept for the fallback.
+  // `node` is what the expansion knows of the candidate, when it came from one.
+  void _consider(size_t r, const std::string& path, std::string_view source, bool is_folder,
+                 const _Node* node, const _Node* nearest) {
+    // A path below a missing folder is missing, and equal to an earlier candidate only when
+    // that one is missing too: it can only add its nearest folder to the misses.
+    if (node != nullptr && !node->parent_is_dir) return _miss(r, path, node, nearest);
+    if (!seen_.insert(path).second) return;
+    if (probes_.exists(path)) {
+      exact_.push_back(ResolveResult{.path = _finalize_path(path, is_folder),
+                                     .item_id = item_id_,
+                                     .is_my_drive_root = false,
+                                     .source = std::string(source),
+                                     .note = std::nullopt});
+      missing_.clear();
+      return;
+    }
+    _miss(r, path, node, nearest);
+  }
+
+  // Keeps a missing candidate for the fallback, as long as nothing exists.
+  void _miss(size_t r, const std::string& path, const _Node* node, const _Node* nearest) {
+    if (!allow_fallback_ || !exact_.empty()) return;
+    if (node == nullptr || nearest == nullptr) {
+      missing_.push_back({.root = r, .path = path, .known = false, .dir = std::nullopt});
+      return;
+    }
+    // The walk starts at the candidate's folder and examines at most kMaxWalkSteps paths;
+    // a folder further up is no answer.
+    if (node->depth - nearest->depth > kMaxWalkSteps) return;
+    if (!missing_seen_.insert({r, nearest->path}).second) return;  // the same answer again
+    missing_.push_back({.root = r, .path = {}, .known = true, .dir = nearest->path});
+  }
+
+  const std::vector<std::string>& roots_;
+  const std::string item_id_;
+  const bool allow_fallback_;
+  _Probes probes_;
+  std::vector<_Node> nodes_;
+  std::unordered_set<std::string> seen_;
+  std::vector<ResolveResult> exact_;
+  std::vector<_Missing> missing_;
+  std::set<std::pair<size_t, std::string>> missing_seen_;
+};
+
+}  // namespace
+
+std::vector<std::string> find_metadata_dbs() {
+  const std::string drivefs = _drivefs_dir();
+  if (!sys::is_dir(drivefs)) return {};
+  struct Found {
+    std::string path;
+    std::int64_t mtime;
+  };
+  std::vector<Found> found;
+  for (const sys::DirEntry& entry : sys::list_dir(drivefs).value_or(std::vector<sys::DirEntry>{})) {
+    std::string db = sys::join(sys::join(drivefs, entry.name), METADATA_DB_NAME);
+    if (!sys::exists(db)) continue;
+    const std::int64_t mtime = sys::mtime_ns(db).value_or(0);
+    found.push_back({std::move(db), mtime});
+  }
+  std::stable_sort(found.begin(), found.end(),
+                   [](const Found& a, const Found& b) { return a.mtime > b.mtime; });
+  std::vector<std::string> paths;
+  paths.reserve(found.size());
+  for (Found& f : found) paths.push_back(std::move(f.path));
+  return paths;
+}
+
+std::vector<std::string> parent_chain(SqliteDb& con, std::int64_t stable_id) {
+  std::vector<std::string> chain;
+  std::unordered_set<std::int64_t> visited;
+  std::optional<std::int64_t> current = stable_id;
+  for (int step = 0; step < kMaxChain && current; ++step) {
+    if (!visited.insert(*current).second) break;  // a cycle
+    const std::optional<SqliteRow> title = con.query_one(TITLE_QUERY, *current);
+    if (!title || title->empty() || title->front().is_null) break;
+    chain.push_back(title->front().text);
+    const std::optional<SqliteRow> parent = con.query_one(PARENT_QUERY, *current);
+    if (!parent || parent->empty()) break;
+    // A null parent has no title: the chain ends there.
+    current = parent->front().is_null ? std::nullopt : std::optional(parent->front().integer);
+  }
+  std::reverse(chain.begin(), chain.end());
+  return chain;
+}
+
+std::optional<ResolveResult> resolve_via_metadata(const std::vector<std::string>& cloud_roots,
+                                                  std::string_view item_id,
+                                                  bool allow_parent_fallback) {
+  const std::vector<std::string> dbs = find_metadata_dbs();
+  if (dbs.empty()) return std::nullopt;
+
+  std::optional<std::string> last_err;
+  bool query_ok = false;
+  _Search search(cloud_roots, item_id, allow_parent_fallback);
+  for (const std::string& db_path : dbs) {
+    std::optional<SqliteDb> con;
+    std::optional<SqliteRow> row;
+    try {
+      con.emplace(SqliteDb::open_read_only(db_path));
+      row = con->query_one(ITEM_QUERY, item_id);
+    } catch (const SqliteError& error) {
+      last_err = error.what();
+      continue;
+    }
+    query_ok = true;
+    if (!row) continue;
+    if (row->size() > 2 && _truthy((*row)[2])) {
+      con->close();
+      throw VantrelError(errors::S8_TOMBSTONE, std::string(kTombstoneMessage));
+    }
+    std::vector<std::string> chain;
+    try {
+      chain = parent_chain(*con, row->front().integer);
+    } catch (const SqliteError& error) {
+      last_err = error.what();
+      continue;
+    }
+    con->close();  // the rest reads the file system only
+    if (chain.empty()) continue;
+    search.add_chain(chain, row->size() > 1 && _truthy((*row)[1]));
+  }
+  if (!query_ok && last_err) {
+    throw VantrelError(errors::S9_DB_ERROR, std::string(kUnreadableMessage) + *last_err);
+  }
+  return search.result();
+}
+
+std::optional<ResolveResult> _pick(const std::vector<ResolveResult>& matches) {
+  if (matches.empty()) return std::nullopt;
+  std::vector<const ResolveResult*> distinct;
+  std::unordered_set<std::string> keys;
+  std::unordered_map<std::string, bool> seen_paths;  // the same text resolves the same way
+  for (const ResolveResult& match : matches) {
+    if (seen_paths.contains(match.path)) continue;
+    seen_paths.emplace(match.path, true);
+    if (keys.insert(_path_key(_resolved_or_self(match.path))).second) distinct.push_back(&match);
+  }
+  ResolveResult chosen = *distinct.front();
+  if (distinct.size() > 1) {
+    std::string s3 = ambiguous_note(chosen.path, distinct.size() - 1);
+    chosen.note = chosen.note ? *chosen.note + " / " + s3 : s3;
+  }
+  return chosen;
 }
 
 }  // namespace vantrel::resolve

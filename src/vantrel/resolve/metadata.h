@@ -1,24 +1,36 @@
 // The first item stage: the client's metadata databases, read-only.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "vantrel/resolve/result.h"
+#include "vantrel/resolve/sqlite_db.h"
 
 namespace vantrel::resolve {
 
-/// The metadata databases one level below the client's DriveFS folder, newest first; may be
-/// empty. Never fails.
+/// The metadata databases one level below the client's DriveFS folder, newest first by
+/// modification time (ties in listing order); may be empty. Never fails.
 std::vector<std::string> find_metadata_dbs();
+
+/// The local names from the top-most ancestor reached down to the item `stable_id`, at most
+/// 64; stops at a cycle, a missing row or a null title (an empty title is kept). Throws
+/// SqliteError when a statement fails.
+std::vector<std::string> parent_chain(SqliteDb& con, std::int64_t stable_id);
 
 /// Looks `item_id` up in every database and returns the first existing local path, or with
 /// `allow_parent_fallback` the nearest existing folder above a missing one; no value when
-/// nothing is found. Throws VantrelError S8 for a deleted item, S9 when no database answered.
+/// nothing is found. Never opens a path built from a name that is "..", holds a separator or
+/// a NUL character. Throws VantrelError S8 for a deleted item, S9 when no database answered.
 std::optional<ResolveResult> resolve_via_metadata(const std::vector<std::string>& cloud_roots,
                                                   std::string_view item_id,
                                                   bool allow_parent_fallback = true);
+
+/// The first of `matches` after dropping those whose resolved path equals an earlier one's;
+/// with several left, its note gains the S3 note (after " / " when it has one already).
+std::optional<ResolveResult> _pick(const std::vector<ResolveResult>& matches);
 
 }  // namespace vantrel::resolve

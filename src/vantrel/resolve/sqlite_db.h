@@ -1,2 +1,72 @@
-// A small read-only handle on an SQLite database.
+// A small read-only handle on an SQLite database: open, single-row queries with one bound
+// parameter, close. Knows nothing of Drive.
 #pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace vantrel::resolve {
+
+/// A failure reported by SQLite (cannot open, not a database, missing table, locked past the
+/// wait, ...). Its what() is the library's own message.
+class SqliteError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+/// One column of a fetched row: null, or its integer value and its text (bytes as stored,
+/// embedded NUL characters included).
+struct SqliteValue {
+  bool is_null = true;
+  std::int64_t integer = 0;
+  std::string text;
+};
+
+using SqliteRow = std::vector<SqliteValue>;
+
+/// The URI that opens `path` read-only and never creates it: "file:" + the path with "%", "?"
+/// and "#" escaped + "?mode=ro". A database in WAL mode whose "-wal" or "-shm" file is missing
+/// gets "&immutable=1" as well, so that reading it creates neither file.
+std::string sqlite_read_only_uri(std::string_view path);
+
+/// A read-only connection, closed when the handle goes away (on every way out of a scope).
+/// Waits up to 5 seconds on a lock held by another process before a statement fails.
+class SqliteDb {
+ public:
+  /// Opens the database at `path` through `sqlite_read_only_uri`. Throws SqliteError.
+  static SqliteDb open_read_only(std::string_view path);
+
+  SqliteDb(SqliteDb&& other) noexcept;
+  SqliteDb& operator=(SqliteDb&& other) noexcept;
+  SqliteDb(const SqliteDb&) = delete;
+  SqliteDb& operator=(const SqliteDb&) = delete;
+  ~SqliteDb();
+
+  /// Runs `sql` with its one parameter bound and fetches the first row; no value when there
+  /// is none. The statement is reset afterwards, so no read lock outlives the call. Throws
+  /// SqliteError.
+  std::optional<SqliteRow> query_one(std::string_view sql, std::int64_t param);
+  std::optional<SqliteRow> query_one(std::string_view sql, std::string_view param);
+
+  /// Closes the connection now; the handle can no longer be queried. Never fails.
+  void close() noexcept;
+
+ private:
+  explicit SqliteDb(sqlite3* db) : db_(db) {}
+  sqlite3_stmt* _prepared(std::string_view sql);
+  std::optional<SqliteRow> _fetch(sqlite3_stmt* stmt);
+  [[noreturn]] void _fail() const;
+
+  sqlite3* db_ = nullptr;
+  std::unordered_map<std::string, sqlite3_stmt*> statements_;
+};
+
+}  // namespace vantrel::resolve

@@ -1,5 +1,6 @@
 #include "vantrel/sys/fs.h"
 
+#include <chrono>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -87,7 +88,10 @@ std::optional<std::int64_t> mtime_ns(std::string_view path) {
   std::error_code ec;
   const auto t = fs::last_write_time(to_path(path), ec);
   if (ec) return std::nullopt;
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+  // The file clock's epoch is not the Unix one (libstdc++ puts it in 2174); convert, so that
+  // real times compare above 0.
+  const auto since_unix = std::chrono::file_clock::to_sys(t).time_since_epoch();
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(since_unix).count();
 }
 
 std::optional<std::vector<DirEntry>> list_dir(std::string_view path) {

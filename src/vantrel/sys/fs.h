@@ -37,7 +37,7 @@ bool is_regular_file(std::string_view path);  ///< follows links
 /// appended; no value when resolving fails.
 std::optional<std::string> resolved(std::string_view path);
 
-/// Modification time in nanoseconds since an arbitrary epoch; no value when unreadable.
+/// Modification time in nanoseconds since the Unix epoch; no value when unreadable.
 std::optional<std::int64_t> mtime_ns(std::string_view path);
 
 /// One entry of a folder listing.

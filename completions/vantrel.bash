@@ -1,0 +1,27 @@
+# bash completion for vantrel: its options and the values of --open.
+
+_vantrel() {
+  local cur=${COMP_WORDS[COMP_CWORD]}
+  local prev=
+  ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
+  local open_values='files terminal both none'
+  local options='--open --print-only --no-fallback-parent --no-notify --no-promo --quiet --help -h'
+
+  # With "=" among the word breaks, "--open=va" arrives as "--open" "=" "va", and right after
+  # the "=" the current word is "=" itself.
+  if [[ $cur == = && $prev == --open ]]; then
+    COMPREPLY=($(compgen -W "$open_values"))
+  elif [[ $prev == --open ]] ||
+    [[ $prev == = && $COMP_CWORD -gt 1 && ${COMP_WORDS[COMP_CWORD - 2]} == --open ]]; then
+    COMPREPLY=($(compgen -W "$open_values" -- "$cur"))
+  elif [[ $cur == --open=* ]]; then
+    # "=" is no word break here: the whole word is replaced, so the option stays in front.
+    COMPREPLY=($(compgen -P --open= -W "$open_values" -- "${cur#--open=}"))
+  elif [[ $cur == -* ]]; then
+    COMPREPLY=($(compgen -W "$options" -- "$cur"))
+  else
+    COMPREPLY=()
+  fi
+}
+
+complete -F _vantrel vantrel

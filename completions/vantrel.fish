@@ -1,0 +1,10 @@
+# fish completion for vantrel: its options and the values of --open.
+
+complete -c vantrel -f
+complete -c vantrel -s h -l help -d 'ヘルプを表示して終了'
+complete -c vantrel -l open -x -d '開くもの' -a "files\t'Finder/Explorer（既定）' terminal\t'ターミナル' both\t'両方' none\t'開かない'"
+complete -c vantrel -l print-only -d '解決したパスだけ表示'
+complete -c vantrel -l no-fallback-parent -d '未同期時に存在する親フォルダへフォールバックしない（S4）'
+complete -c vantrel -l no-notify -d '通知を出さない'
+complete -c vantrel -l no-promo -d 'ターミナルの2行リンクを出さない'
+complete -c vantrel -l quiet -d '通知もプロモも出さない（VANTREL_QUIET=1 と同じ）'

@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# The installed tree: `cmake --install` into a temporary DESTDIR under several prefixes puts
+# every file where it belongs and nothing elsewhere; the manual page renders without warnings;
+# the shells accept the completions and complete what the binary's help lists; the desktop
+# entry validates.
+# Usage: installed_tree_test.sh BUILD_DIR
+source "$(dirname "$0")/lib.sh"
+BUILD=$1
+require_tools cmake man bash zsh fish desktop-file-validate
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# The files of an install under a prefix, relative to it; only the zsh folder depends on the
+# prefix (Debian's zsh reads vendor-completions under /usr, every other zsh site-functions).
+expected_files() {
+  printf '%s\n' bin/vantrel share/applications/vantrel.desktop \
+    share/bash-completion/completions/vantrel share/fish/vendor_completions.d/vantrel.fish \
+    share/man/man1/vantrel.1 "share/zsh/$1/_vantrel" | sort
+}
+
+prefixes=(
+  "/usr/local site-functions"
+  "/usr vendor-completions"
+  "/opt/vantrel site-functions"
+)
+for row in "${prefixes[@]}"; do
+  read -r prefix zsh_dir <<<"$row"
+  stage=$work/stage${prefix//\//_}
+  if ! stage_install "$BUILD" "$prefix" "$stage"; then
+    check "install under $prefix" false
+    continue
+  fi
+  # Every file lies under DESTDIR + prefix, and these are all of them.
+  check_eq "files installed under $prefix" "$(expected_files "$zsh_dir")" \
+    "$(cd "$stage" && find . -type f -o -type l | sed "s|^\./${prefix#/}/||" | sort)"
+  check "$prefix/bin/vantrel is executable" test -x "$stage$prefix/bin/vantrel"
+done
+
+root=$work/stage_usr_local/usr/local
+vantrel=$root/bin/vantrel
+options=$(help_options "$vantrel")
+check "the installed binary prints its help" test -n "$options"
+
+# --- The manual page ------------------------------------------------------------------------
+page=$root/share/man/man1/vantrel.1
+rendered=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>"$work/man.err")
+check "man -l renders the page" test $? -eq 0
+check_eq "man -l gives no warnings" "" "$(cat "$work/man.err")"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD/CMakeCache.txt")
+check "the page names the version $version" grep -q "vantrel $version" <<<"$rendered"
+while read -r option; do
+  check "the page describes $option" grep -qe "$option" <<<"$rendered"
+done <<<"$options"
+for code in S{1..14}; do
+  check "the page explains $code" grep -qE "^ +$code( |\$)" <<<"$rendered"
+done
+for term in "vantrel://open?url=" VANTREL_QUIET "EXIT STATUS"; do
+  check "the page covers $term" grep -qF "$term" <<<"$rendered"
+done
+
+# --- Completions --------------------------------------------------------------------------
+completions=(
+  "bash $root/share/bash-completion/completions/vantrel"
+  "zsh $root/share/zsh/site-functions/_vantrel"
+  "fish $root/share/fish/vendor_completions.d/vantrel.fish"
+)
+for row in "${completions[@]}"; do
+  read -r shell file <<<"$row"
+  check "$shell -n accepts $file" "$shell" -n "$file"
+done
+
+# bash: COMP_WORDS as bash hands them over (with "=" a word break, "--open=" comes in pieces).
+bash_complete() {
+  bash -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _vantrel
+           ((${#COMPREPLY[@]} == 0)) || printf "%s\n" "${COMPREPLY[@]}"' \
+    _ "$root/share/bash-completion/completions/vantrel" "$@" | sort | tr '\n' ' '
+}
+check_eq "bash completes the options of --help" "$(tr '\n' ' ' <<<"$options")" \
+  "$(bash_complete vantrel -- | tr ' ' '\n' | grep -- '^--' | tr '\n' ' ')"
+bash_cases=(
+  "vantrel --open ''|both files none terminal "
+  "vantrel --open t|terminal "
+  "vantrel --open = ''|both files none terminal "
+  "vantrel --open =|both files none terminal "
+  "vantrel --open = n|none "
+  "vantrel --open=b|--open=both "
+  "vantrel --print-only --open ''|both files none terminal "
+  "vantrel --pr|--print-only "
+  "vantrel --no-|--no-fallback-parent --no-notify --no-promo "
+  "vantrel https://drive.google.com/|"
+)
+for row in "${bash_cases[@]}"; do
+  eval "words=(${row%%|*})"
+  check_eq "bash: ${row%%|*}" "${row#*|}" "$(bash_complete "${words[@]}")"
+done
+
+# fish: `complete -C` asks fish what it would offer for a command line.
+fish_complete() {
+  fish -c 'source $argv[1]; complete -C $argv[2]' \
+    "$root/share/fish/vendor_completions.d/vantrel.fish" "$1" | cut -f1 | sort | tr '\n' ' '
+}
+check_eq "fish completes the options of --help" "$(tr '\n' ' ' <<<"$options")" \
+  "$(fish_complete 'vantrel --' | tr ' ' '\n' | grep -- '^--' | tr '\n' ' ')"
+check_eq "fish completes the values of --open" "both files none terminal " \
+  "$(fish_complete 'vantrel --open ')"
+check_eq "fish completes --open=" "--open=terminal " "$(fish_complete 'vantrel --open=t')"
+
+# zsh: the function loads through compinit from the installed folder and offers the values.
+zsh_out=$(HOME=$work zsh -f -c 'fpath=("$1" $fpath); autoload -Uz compinit; compinit -u -D
+  whence -w _vantrel; print -r -- ${_comps[vantrel]}' _ "$root/share/zsh/site-functions" 2>&1)
+check_eq "zsh: compinit binds _vantrel to vantrel" $'_vantrel: function\n_vantrel' "$zsh_out"
+
+# --- Desktop entry --------------------------------------------------------------------------
+check "desktop-file-validate accepts the entry" \
+  desktop-file-validate "$root/share/applications/vantrel.desktop"
+
+finish

@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# The Debian package that cpack makes of the build: its dependencies name the package of every
+# shared library the binary needs, it holds the installed files under /usr, its maintainer
+# scripts refresh the desktop database, and the binary it carries runs.
+# Usage: package_test.sh BUILD_DIR
+source "$(dirname "$0")/lib.sh"
+BUILD=$1
+require_tools cpack dpkg-deb dpkg-query readelf ldd
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+if ! cpack --config "$BUILD/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1; then
+  cat "$work/cpack.log" >&2
+  check "cpack builds the package" false
+  finish
+  exit
+fi
+debs=("$work"/out/*.deb)
+check_eq "cpack made one package" 1 "${#debs[@]}"
+deb=${debs[0]}
+info=$(dpkg-deb --info "$deb")
+field() { sed -n "s/^ $1: //p" <<<"$info"; }
+
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD/CMakeCache.txt")
+check_eq "package name" vantrel "$(field Package)"
+check_eq "package version" "$version" "$(field Version)"
+
+# Depends: for every library in the binary's NEEDED list, the package that holds the file the
+# loader picks for it.
+depends=$(field Depends)
+depends_names=$(tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/ .*//; s/:.*//' | sort -u)
+needed=$(readelf -d "$BUILD/vantrel" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+check "the binary needs shared libraries" test -n "$needed"
+for lib in $needed; do
+  file=$(ldd "$BUILD/vantrel" | awk -v lib="$lib" '$1 == lib { print $3 }')
+  owner=$(dpkg-query -S "$(readlink -f "$file")" 2>/dev/null | head -n1 | sed 's/:.*//')
+  [[ -n $owner ]] || owner=$(dpkg-query -S "$file" 2>/dev/null | head -n1 | sed 's/:.*//')
+  check "Depends names $owner, which holds $lib" grep -qx "$owner" <<<"$depends_names"
+done
+check "Depends gives versions" grep -q '(>= ' <<<"$depends"
+
+# Contents: the same files as an install under /usr, nothing else.
+check_eq "package contents" "$(printf '%s\n' ./usr/bin/vantrel \
+  ./usr/share/applications/vantrel.desktop ./usr/share/bash-completion/completions/vantrel \
+  ./usr/share/fish/vendor_completions.d/vantrel.fish ./usr/share/man/man1/vantrel.1 \
+  ./usr/share/zsh/vendor-completions/_vantrel | sort)" \
+  "$(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort)"
+
+# The extracted binary runs.
+dpkg-deb -x "$deb" "$work/root"
+help=$("$work/root/usr/bin/vantrel" --help)
+check "the packaged binary runs --help" test $? -eq 0
+check "the packaged binary prints its usage" grep -q '^usage: vantrel' <<<"$help"
+
+# Maintainer scripts: after configure and after remove, the desktop database under /usr is
+# refreshed; upgrades and a missing update-desktop-database are no failure.
+mkdir -p "$work/control" "$work/fakebin"
+dpkg-deb --control "$deb" "$work/control"
+cat >"$work/fakebin/update-desktop-database" <<'FAKE'
+#!/bin/sh
+echo "$*" >>"$FAKE_LOG"
+FAKE
+chmod +x "$work/fakebin/update-desktop-database"
+# script|argument|expected calls
+scripts=(
+  "postinst|configure|-q /usr/share/applications"
+  "postrm|remove|-q /usr/share/applications"
+  "postrm|purge|-q /usr/share/applications"
+  "postrm|upgrade|"
+)
+for row in "${scripts[@]}"; do
+  IFS='|' read -r script argument calls <<<"$row"
+  rm -f "$work/calls"
+  FAKE_LOG=$work/calls PATH=$work/fakebin:/usr/bin:/bin /bin/sh "$work/control/$script" "$argument"
+  check_eq "$script $argument: status" 0 $?
+  check_eq "$script $argument: refresh" "$calls" "$(cat "$work/calls" 2>/dev/null)"
+done
+check "postinst is executable" test -x "$work/control/postinst"
+PATH=$work/empty /bin/sh "$work/control/postinst" configure
+check_eq "postinst without update-desktop-database" 0 $?
+
+finish
