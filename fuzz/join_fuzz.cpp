@@ -28,14 +28,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   FUZZ_CHECK(joined.starts_with(base), input);
-  std::vector<std::string> expected = components(base);
+  // std::filesystem reads a base of separators alone ("//") as one name of its own, though
+  // it is the root, as it reads the same separators in front of a name.
+  const bool root_only = base.find_first_not_of('/') == std::string_view::npos;
+  std::vector<std::string> expected = root_only ? components("/") : components(base);
   for (std::string& part : components(name)) expected.push_back(std::move(part));
   FUZZ_CHECK(components(joined) == expected, input);
 
   const bool single_name = name.find('/') == std::string_view::npos && name != "." && name != "..";
   if (single_name) {
     FUZZ_CHECK(vantrel::sys::filename(joined) == name, input);
-    FUZZ_CHECK(components(vantrel::sys::parent(joined)) == components(base), input);
+    FUZZ_CHECK(components(vantrel::sys::parent(joined)) ==
+                   (root_only ? components("/") : components(base)),
+               input);
   }
   return 0;
 }

@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Names without separators cannot make two joins meet, so nothing is dropped but the cap.
     FUZZ_CHECK(joined.size() == expected_count, input);
     for (const std::string& path : joined) {
-      FUZZ_CHECK(path.starts_with(root + "/"), input);
+      FUZZ_CHECK(path.starts_with(root), input);
       FUZZ_CHECK(vantrel::sys::components(path).size() ==
                      vantrel::sys::components(root).size() + parts.size(),
                  input);
