@@ -11,12 +11,20 @@
 //   VANTREL_FAKE_XATTR_MODE     xattr only: "sleep" (5 s first), "fail" (exit 1), "fork" (leave
 //                               a child holding standard output for 5 s), "flood" (64 MiB of
 //                               output), "garbage" (bytes that are not UTF-8)
+//                               A map line "path<TAB>id<TAB>mode" gives one of these modes to
+//                               that path alone; "raw" prints the id without a line break,
+//                               "vanish" removes the path and exits 1.
+//   VANTREL_FAKE_XATTR_DELAY_MS xattr only: milliseconds to wait before answering
+//   VANTREL_FAKE_XATTR_CHILD_PIDS  xattr only: a file where "fork" appends its child's pid
 #include <signal.h>
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <time.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -67,14 +75,56 @@ void record(const std::string& name, int argc, char** argv) {
   }
 }
 
+// What the map file says of one path.
+struct Mapped {
+  bool found = false;
+  std::string id;
+  std::string mode;  ///< empty: answer normally
+};
+
+Mapped map_lookup(const std::string& path) {
+  std::ifstream map(env("VANTREL_FAKE_XATTR_MAP"));
+  std::string line;
+  while (std::getline(map, line)) {
+    const size_t tab = line.find('\t');
+    if (tab == std::string::npos || line.substr(0, tab) != path) continue;
+    const size_t mode_tab = line.find('\t', tab + 1);
+    if (mode_tab == std::string::npos) return {true, line.substr(tab + 1), ""};
+    return {true, line.substr(tab + 1, mode_tab - tab - 1), line.substr(mode_tab + 1)};
+  }
+  return {};
+}
+
 int xattr(int argc, char** argv) {
-  const std::string mode = env("VANTREL_FAKE_XATTR_MODE");
+  const std::string delay = env("VANTREL_FAKE_XATTR_DELAY_MS");
+  if (!delay.empty()) {
+    const long ms = std::atol(delay.c_str());
+    const timespec pause{ms / 1000, (ms % 1000) * 1000000L};
+    nanosleep(&pause, nullptr);
+  }
+  std::string mode = env("VANTREL_FAKE_XATTR_MODE");
   if (mode == "fail") return 1;
+  Mapped mapped;
+  if (argc == 4 && std::string(argv[1]) == "-p") mapped = map_lookup(argv[3]);
+  if (mode.empty()) mode = mapped.mode;
+  if (mode == "vanish") {
+    std::error_code ignored;
+    std::filesystem::remove_all(argv[3], ignored);
+    return 1;
+  }
   if (mode == "sleep") sleep(5);
   if (mode == "fork") {
-    if (fork() == 0) {
+    const pid_t child = fork();
+    if (child == 0) {
       sleep(5);
       _exit(0);
+    }
+    const std::string pids = env("VANTREL_FAKE_XATTR_CHILD_PIDS");
+    if (child > 0 && !pids.empty()) {
+      if (FILE* f = std::fopen(pids.c_str(), "a")) {
+        std::fprintf(f, "%d\n", static_cast<int>(child));
+        std::fclose(f);
+      }
     }
     return 0;
   }
@@ -90,16 +140,10 @@ int xattr(int argc, char** argv) {
     return 0;
   }
   if (argc != 4 || std::string(argv[1]) != "-p") return 1;
-  std::ifstream map(env("VANTREL_FAKE_XATTR_MAP"));
-  std::string line;
-  while (std::getline(map, line)) {
-    const size_t tab = line.find('\t');
-    if (tab != std::string::npos && line.substr(0, tab) == argv[3]) {
-      std::printf("%s\n", line.substr(tab + 1).c_str());
-      return 0;
-    }
-  }
-  return 1;
+  if (!mapped.found) return 1;
+  std::fputs(mapped.id.c_str(), stdout);
+  if (mode != "raw") std::fputc('\n', stdout);
+  return 0;
 }
 
 }  // namespace

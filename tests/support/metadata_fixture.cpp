@@ -191,28 +191,6 @@ std::map<std::string, std::string> DriveHome::env() const {
   return {{"HOME", home_}, {"PATH", std::string(VANTREL_FAKE_DIR) + ":/usr/bin:/bin"}};
 }
 
-ScopedEnv::ScopedEnv(const std::map<std::string, std::optional<std::string>>& values) {
-  for (const auto& [name, value] : values) {
-    const char* old = ::getenv(name.c_str());
-    saved_[name] = old != nullptr ? std::optional<std::string>(old) : std::nullopt;
-    if (value) {
-      ::setenv(name.c_str(), value->c_str(), 1);
-    } else {
-      ::unsetenv(name.c_str());
-    }
-  }
-}
-
-ScopedEnv::~ScopedEnv() {
-  for (const auto& [name, value] : saved_) {
-    if (value) {
-      ::setenv(name.c_str(), value->c_str(), 1);
-    } else {
-      ::unsetenv(name.c_str());
-    }
-  }
-}
-
 ScopedEnv use_home(const std::string& home) {
   return ScopedEnv({{"HOME", home}, {"LOCALAPPDATA", std::nullopt}, {"USERPROFILE", std::nullopt}});
 }

@@ -3,6 +3,8 @@
 // home folders holding mount roots and the DriveFS folder where each platform keeps them.
 #pragma once
 
+#include "support/testing.h"
+
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -98,18 +100,6 @@ class DriveHome {
   std::string home_;
   sys::Platform platform_;
   int mounts_ = 0;
-};
-
-/// Sets environment variables for a scope and restores them afterwards (no value: unset).
-class ScopedEnv {
- public:
-  explicit ScopedEnv(const std::map<std::string, std::optional<std::string>>& values);
-  ~ScopedEnv();
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  std::map<std::string, std::optional<std::string>> saved_;
 };
 
 /// For in-process tests: HOME set to `home`, LOCALAPPDATA and USERPROFILE unset.

@@ -162,6 +162,32 @@ std::vector<FakeCall> read_fake_log(const std::string& log_path) {
   return calls;
 }
 
+ScopedEnv::~ScopedEnv() {
+  for (const auto& [name, value] : saved_) {
+    if (value) {
+      ::setenv(name.c_str(), value->c_str(), 1);
+    } else {
+      ::unsetenv(name.c_str());
+    }
+  }
+}
+
+void ScopedEnv::set(const std::string& name, const std::string& value) {
+  save(name);
+  ::setenv(name.c_str(), value.c_str(), 1);
+}
+
+void ScopedEnv::unset(const std::string& name) {
+  save(name);
+  ::unsetenv(name.c_str());
+}
+
+void ScopedEnv::save(const std::string& name) {
+  if (saved_.count(name)) return;
+  const char* value = ::getenv(name.c_str());
+  saved_[name] = value ? std::optional<std::string>(value) : std::nullopt;
+}
+
 std::string fake_path() { return kFakeDir + ":/usr/bin:/bin"; }
 
 std::string make_fake_bin(const std::string& dir, const std::vector<std::string>& names) {

@@ -71,6 +71,23 @@ using FakeCall = std::vector<std::string>;
 /// The runs recorded in a VANTREL_FAKE_LOG file, in order.
 std::vector<FakeCall> read_fake_log(const std::string& log_path);
 
+/// Sets or removes environment variables of this process and puts the old values back when it
+/// goes out of scope.
+class ScopedEnv {
+ public:
+  ScopedEnv() = default;
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+  void set(const std::string& name, const std::string& value);
+  void unset(const std::string& name);
+
+ private:
+  void save(const std::string& name);
+  std::map<std::string, std::optional<std::string>> saved_;
+};
+
 /// A PATH holding only the fake programs and the system's basic tools (/usr/bin, /bin).
 std::string fake_path();
 

@@ -1,14 +1,163 @@
 #include "vantrel/resolve/walk.h"
 
+#include <chrono>
+#include <system_error>
+
+#include "vantrel/errors.h"
+#include "vantrel/resolve/footprint.h"
+#include "vantrel/resolve/probes.h"
+#include "vantrel/sys/fs.h"
+#include "vantrel/sys/platform.h"
+#include "vantrel/sys/process.h"
+#include "vantrel/sys/text.h"
+
 namespace vantrel::resolve {
 
-std::optional<ResolveResult> resolve_via_shortcut(const std::vector<std::string>&,
-                                                  std::string_view) {
-  return std::nullopt;
+using errors::VantrelError;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::chrono::duration<double> kXattrTimeLimit{0.5};
+// An item id is a few dozen bytes; anything near this size cannot be one.
+constexpr size_t kXattrMaxOutput = 64 * 1024;
+
+constexpr std::string_view kTimeoutMessage =
+    "ローカル検索がタイムアウトしました。Drive の同期状態を確認して再試行してください。";
+
+// The item-id attribute of `path`, trimmed; no value when the tool is missing, fails, cannot
+// be started, runs out of time or writes more than an id could be.
+std::optional<std::string> _read_item_id(const std::optional<std::string>& xattr,
+                                         const std::string& path) {
+  if (!xattr) return std::nullopt;
+  sys::CaptureResult run;
+  try {
+    run = sys::run_capture(
+        {*xattr, "-p", std::string(XATTR_ITEM_ID), path},
+        {.discard_stderr = true, .time_limit = kXattrTimeLimit, .max_output = kXattrMaxOutput});
+  } catch (const std::system_error&) {
+    return std::nullopt;  // vanished or no longer executable since it was found
+  }
+  if (run.timed_out || run.status != 0 || run.truncated) return std::nullopt;
+  return std::string(sys::trim(run.out));
 }
 
-std::optional<ResolveResult> resolve_via_xattr_walk(const std::vector<std::string>&,
-                                                    std::string_view, const WalkOptions&) {
+bool _has_shared_component(const std::string& path) {
+  for (const std::string& name : sys::components(path)) {
+    if (is_shared_dir_name(name)) return true;
+  }
+  return false;
+}
+
+// One walk over the mount roots; the clock and the entry count run across all of them.
+class _XattrWalk {
+ public:
+  _XattrWalk(std::string_view item_id, const WalkOptions& options)
+      : item_id_(item_id),
+        options_(options),
+        start_(Clock::now()),
+        xattr_(sys::find_executable("xattr")) {}
+
+  // The entry found below `root`; no value when the root holds none. Sets `limit_reached_`
+  // when the entry limit ends the walk.
+  std::optional<ResolveResult> walk_root(const std::string& root) {
+    // Folders still to be reached, the next one on top: depth first, in listing order.
+    std::vector<std::string> pending{root};
+    while (!pending.empty()) {
+      const std::string dir = std::move(pending.back());
+      pending.pop_back();
+      std::optional<std::vector<sys::DirEntry>> listing = sys::list_dir(dir);
+      if (!listing) continue;  // vanished or unreadable: passed over
+      if (std::chrono::duration<double>(Clock::now() - start_).count() > options_.timeout_sec) {
+        throw VantrelError(errors::S11_TIMEOUT, std::string(kTimeoutMessage));
+      }
+
+      std::vector<const sys::DirEntry*> folders;
+      std::vector<const sys::DirEntry*> files;
+      for (const sys::DirEntry& entry : *listing) {
+        if (!entry.is_dir) {
+          files.push_back(&entry);
+        } else if (!_skipped(entry.name)) {
+          folders.push_back(&entry);
+        }
+      }
+
+      for (const auto* group : {&folders, &files}) {
+        for (const sys::DirEntry* entry : *group) {
+          const std::string path = sys::join(dir, entry->name);
+          if (++count_ > options_.max_entries) {
+            limit_reached_ = true;
+            return std::nullopt;
+          }
+          if (_read_item_id(xattr_, path) != item_id_) continue;
+          std::string found = sys::is_regular_file(path) ? dir : path;
+          const bool shared = _has_shared_component(found);
+          return ResolveResult{.path = std::move(found),
+                               .item_id = item_id_,
+                               .is_my_drive_root = false,
+                               .source = std::string(shared ? SOURCE_SHARED : SOURCE_XATTR),
+                               .note = std::nullopt};
+        }
+      }
+
+      // Links to folders were examined above but are never entered.
+      for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
+        if (!(*it)->is_symlink) pending.push_back(sys::join(dir, (*it)->name));
+      }
+    }
+    return std::nullopt;
+  }
+
+  bool limit_reached() const { return limit_reached_; }
+
+ private:
+  bool _skipped(std::string_view name) const {
+    return is_skip_dir_name(name) || (!options_.include_shared && is_shared_dir_name(name));
+  }
+
+  const std::string item_id_;
+  const WalkOptions options_;
+  const Clock::time_point start_;
+  // PATH cannot change during a run, so the tool is looked up once per walk.
+  const std::optional<std::string> xattr_;
+  int count_ = 0;
+  bool limit_reached_ = false;
+};
+
+}  // namespace
+
+std::optional<ResolveResult> resolve_via_shortcut(const std::vector<std::string>& cloud_roots,
+                                                  std::string_view item_id) {
+  // One match per root; two roots leading to one folder still count as two.
+  std::vector<std::string> matches;
+  for (const std::string& root : cloud_roots) {
+    for (const std::string& candidate : shortcut_candidates(root, item_id)) {
+      if (_exists(candidate)) {
+        matches.push_back(_finalize_path(candidate, /*is_folder=*/true));
+        break;
+      }
+    }
+  }
+  if (matches.empty()) return std::nullopt;
+  std::optional<std::string> note;
+  if (matches.size() > 1) note = ambiguous_note(matches.front(), matches.size() - 1);
+  return ResolveResult{.path = matches.front(),
+                       .item_id = std::string(item_id),
+                       .is_my_drive_root = false,
+                       .source = std::string(SOURCE_SHORTCUT),
+                       .note = std::move(note)};
+}
+
+std::optional<ResolveResult> resolve_via_xattr_walk(const std::vector<std::string>& cloud_roots,
+                                                    std::string_view item_id,
+                                                    const WalkOptions& options) {
+  if constexpr (sys::kPlatform != sys::Platform::macos) return std::nullopt;
+  _XattrWalk walk(item_id, options);
+  for (const std::string& root : cloud_roots) {
+    if (auto found = walk.walk_root(root)) return found;
+    if (walk.limit_reached()) return std::nullopt;
+  }
   return std::nullopt;
 }
 

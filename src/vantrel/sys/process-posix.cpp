@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -141,7 +142,7 @@ CaptureResult run_capture(const std::vector<std::string>& argv, const CaptureOpt
   write_end.fd = -1;
 
   CaptureResult result;
-  char buffer[4096];
+  char buffer[65536];
   for (;;) {
     int wait_ms = -1;
     if (options.time_limit) {
@@ -167,10 +168,13 @@ CaptureResult run_capture(const std::vector<std::string>& argv, const CaptureOpt
     }
     if (n == 0) break;  // every writer has closed the pipe
     const size_t room = options.max_output - std::min(options.max_output, result.out.size());
+    if (static_cast<size_t>(n) > room) result.truncated = true;
     result.out.append(buffer, std::min(room, static_cast<size_t>(n)));
   }
 
-  // The output has ended; wait for the child to end too, without reaping it.
+  // The output has ended; wait for the child to end too, without reaping it. It usually ends
+  // within microseconds of closing its output, so the first checks come quickly.
+  long pause_ns = 0;
   while (!result.timed_out) {
     siginfo_t info{};
     const int flags = WEXITED | WNOWAIT | (options.time_limit ? WNOHANG : 0);
@@ -183,8 +187,14 @@ CaptureResult run_capture(const std::vector<std::string>& argv, const CaptureOpt
       result.timed_out = true;
       break;
     }
-    const timespec pause{0, 200'000};
+    if (pause_ns == 0) {
+      ::sched_yield();
+      pause_ns = 10'000;
+      continue;
+    }
+    const timespec pause{0, pause_ns};
     ::nanosleep(&pause, nullptr);
+    pause_ns = std::min(pause_ns * 2, 1'000'000L);
   }
 
   // The child is not reaped yet, so its pid still names its group: nothing else can have

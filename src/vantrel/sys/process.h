@@ -32,6 +32,7 @@ struct CaptureResult {
   int status = -1;         ///< exit status; -1 when the time limit ended the run
   bool timed_out = false;  ///< the time limit passed and the process group was killed
   std::string out;         ///< standard output, as bytes
+  bool truncated = false;  ///< the output went beyond `max_output`; `out` holds its start
 };
 
 /// Starts `argv` in a process group of its own with standard input from the null device,
