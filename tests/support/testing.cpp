@@ -211,22 +211,10 @@ void build_tree(const std::string& root, const std::vector<std::string>& entries
 
 ScopedEnv::ScopedEnv(const std::map<std::string, std::optional<std::string>>& changes) {
   for (const auto& [name, value] : changes) {
-    const char* old = std::getenv(name.c_str());
-    saved_[name] = old == nullptr ? std::nullopt : std::optional<std::string>(old);
     if (value) {
-      ::setenv(name.c_str(), value->c_str(), 1);
+      set(name, *value);
     } else {
-      ::unsetenv(name.c_str());
-    }
-  }
-}
-
-ScopedEnv::~ScopedEnv() {
-  for (const auto& [name, value] : saved_) {
-    if (value) {
-      ::setenv(name.c_str(), value->c_str(), 1);
-    } else {
-      ::unsetenv(name.c_str());
+      unset(name);
     }
   }
 }

@@ -71,23 +71,6 @@ using FakeCall = std::vector<std::string>;
 /// The runs recorded in a VANTREL_FAKE_LOG file, in order.
 std::vector<FakeCall> read_fake_log(const std::string& log_path);
 
-/// Sets or removes environment variables of this process and puts the old values back when it
-/// goes out of scope.
-class ScopedEnv {
- public:
-  ScopedEnv() = default;
-  ~ScopedEnv();
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-  void set(const std::string& name, const std::string& value);
-  void unset(const std::string& name);
-
- private:
-  void save(const std::string& name);
-  std::map<std::string, std::optional<std::string>> saved_;
-};
-
 /// A PATH holding only the fake programs and the system's basic tools (/usr/bin, /bin).
 std::string fake_path();
 
@@ -103,6 +86,7 @@ void build_tree(const std::string& root, const std::vector<std::string>& entries
 /// puts the old values back at its end.
 class ScopedEnv {
  public:
+  ScopedEnv() = default;
   explicit ScopedEnv(const std::map<std::string, std::optional<std::string>>& changes);
   /// One variable.
   ScopedEnv(const std::string& name, const std::optional<std::string>& value);
@@ -110,7 +94,12 @@ class ScopedEnv {
   ScopedEnv(const ScopedEnv&) = delete;
   ScopedEnv& operator=(const ScopedEnv&) = delete;
 
+  /// Further changes within the same scope.
+  void set(const std::string& name, const std::string& value);
+  void unset(const std::string& name);
+
  private:
+  void save(const std::string& name);
   std::map<std::string, std::optional<std::string>> saved_;
 };
 
