@@ -25,7 +25,7 @@ namespace vantrel::fuzz {
 
 }  // namespace vantrel::fuzz
 
-#define FUZZ_CHECK(cond, input)                                        \
-  do {                                                                 \
+#define FUZZ_CHECK(cond, input)                                             \
+  do {                                                                      \
     if (!(cond)) ::vantrel::fuzz::fail(#cond, (input), __FILE__, __LINE__); \
   } while (0)

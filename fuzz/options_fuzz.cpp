@@ -47,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   switch (first.kind) {
     case ParseOutcome::Kind::options: {
       bool known = false;
-      for (std::string_view choice : vantrel::cli::OPEN_CHOICES) known = known || choice == first.options.open;
+      for (std::string_view choice : vantrel::cli::OPEN_CHOICES)
+        known = known || choice == first.options.open;
       FUZZ_CHECK(known, input);
       if (first.options.url) {
         bool given = false;

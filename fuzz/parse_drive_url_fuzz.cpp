@@ -15,8 +15,8 @@
 namespace {
 
 constexpr std::array<std::string_view, 8> kLeads = {
-    "/folders/",      "/file/d/",          "?id=",       "&id=",
-    "/document/d/",   "/spreadsheets/d/", "/presentation/d/", "/forms/d/"};
+    "/folders/",        "/file/d/",         "?id=",     "&id=", "/document/d/",
+    "/spreadsheets/d/", "/presentation/d/", "/forms/d/"};
 
 bool is_id_char(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
@@ -31,7 +31,8 @@ std::optional<std::string> leftmost_id(std::string_view text) {
       if (text.substr(pos, lead.size()) != lead) continue;
       size_t end = pos + lead.size();
       while (end < text.size() && is_id_char(text[end])) ++end;
-      if (end > pos + lead.size()) return std::string(text.substr(pos + lead.size(), end - pos - lead.size()));
+      if (end > pos + lead.size())
+        return std::string(text.substr(pos + lead.size(), end - pos - lead.size()));
     }
   }
   return std::nullopt;
@@ -49,9 +50,9 @@ void check(std::string_view input) {
   if (parsed.is_drive_host && !parsed.is_my_drive_root) {
     FUZZ_CHECK(parsed.item_id == leftmost_id(parsed.raw), input);
   }
-  FUZZ_CHECK(parsed.is_openable() ==
-                 (parsed.is_drive_host && (parsed.is_my_drive_root || parsed.item_id)),
-             input);
+  FUZZ_CHECK(
+      parsed.is_openable() == (parsed.is_drive_host && (parsed.is_my_drive_root || parsed.item_id)),
+      input);
 }
 
 }  // namespace

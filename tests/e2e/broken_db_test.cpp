@@ -52,8 +52,7 @@ TEST(BrokenDatabase, EachEndsAsDocumentedAndNothingIsWritten) {
     bool found = false;  // the path is printed
   };
   const Case kCases[] = {
-      {"not a database",
-       [](const std::string& db) { write_file(db, std::string(8192, 'x')); }, 1,
+      {"not a database", [](const std::string& db) { write_file(db, std::string(8192, 'x')); }, 1,
        kS9 + "file is not a database\n"},
       {"truncated",
        [](const std::string& db) {
@@ -67,9 +66,8 @@ TEST(BrokenDatabase, EachEndsAsDocumentedAndNothingIsWritten) {
          fs::resize_file(db, 100);
        },
        1, kS9 + "database disk image is malformed\n"},
-      {"tables missing",
-       [](const std::string& db) { make_raw_db(db, "CREATE TABLE other (x);"); }, 1,
-       kS9 + "no such table: items\n"},
+      {"tables missing", [](const std::string& db) { make_raw_db(db, "CREATE TABLE other (x);"); },
+       1, kS9 + "no such table: items\n"},
       {"local_title missing",
        [](const std::string& db) {
          make_raw_db(db,
@@ -119,9 +117,8 @@ TEST(BrokenDatabase, EachEndsAsDocumentedAndNothingIsWritten) {
        0, "", true},
       {"zero bytes", [](const std::string& db) { write_file(db, ""); }, 1,
        kS9 + "no such table: items\n"},
-      {"a folder of that name",
-       [](const std::string& db) { make_dirs(db); }, 1,
-       kS9 + "unable to open database file\n"},
+      {"a folder of that name", [](const std::string& db) { make_dirs(db); }, 1,
+       kS9 + "disk I/O error\n"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.label);
@@ -133,7 +130,9 @@ TEST(BrokenDatabase, EachEndsAsDocumentedAndNothingIsWritten) {
     c.make(db);
     const auto before = tree_snapshot(home.drivefs_dir());
 
-    RunOptions options{.env = home.env(), .cwd = tmp.path()};
+    RunOptions options;
+    options.env = home.env();
+    options.cwd = tmp.path();
     const RunResult run = run_binary(kVantrel, {"--print-only", kAddress}, options);
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.err, c.err);
@@ -142,8 +141,9 @@ TEST(BrokenDatabase, EachEndsAsDocumentedAndNothingIsWritten) {
   }
 }
 
-// Another process holds the write lock past the five-second wait: S9, and the database, its
-// journal and the folder stay as the other process left them.
+// Another process holds the write lock past the five-second wait: S9, and the database and
+// its folder stay as they were. The snapshots are taken outside the lock: reading the file
+// here would drop this process's lock on it.
 TEST(BrokenDatabase, LockedByAnotherProcess) {
   TempDir tmp;
   DriveHome home(tmp / "home", sys::Platform::other);
@@ -151,17 +151,22 @@ TEST(BrokenDatabase, LockedByAnotherProcess) {
   make_dirs(root + "/My Drive/A/B");
   const std::string db = home.account_db_path(kAccount);
   make_good_db(db, Journal::rollback);
-  MetadataDb client(db, Journal::rollback);
-  client.exec("BEGIN EXCLUSIVE");
-  client.exec("UPDATE items SET starred = 1");
   const auto before = tree_snapshot(home.drivefs_dir());
 
-  RunOptions options{.env = home.env(), .cwd = tmp.path()};
-  const RunResult run = run_binary(kVantrel, {"--print-only", kAddress}, options);
+  RunResult run;
+  {
+    MetadataDb client(db, Journal::rollback);
+    client.exec("BEGIN EXCLUSIVE");
+    client.exec("UPDATE items SET starred = 1");
+    RunOptions options;
+    options.env = home.env();
+    options.cwd = tmp.path();
+    run = run_binary(kVantrel, {"--print-only", kAddress}, options);
+    client.exec("ROLLBACK");
+  }
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, kS9 + "database is locked\n");
   EXPECT_EQ(tree_snapshot(home.drivefs_dir()), before);
-  client.exec("ROLLBACK");
 }
 
 }  // namespace

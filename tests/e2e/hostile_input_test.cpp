@@ -91,17 +91,21 @@ TEST(HostileInput, EveryAddressEndsWithItsLineAndStatus) {
       {"control characters around", "\x01\x7F" + folder + "X", 1, kS1NotDrive},
       {"control characters inside", folder + "X\x1B[31m\x07\r\x08", 1, kS4},
       {"line breaks trimmed", "\n\r\t\v\f" + drive + "my-drive\n", 0, ""},
-      {"escape sequence host", "https://\x01\x7F" "drive.google.com\x1B/drive/my-drive", 0, ""},
+      {"escape sequence host",
+       "https://\x01\x7F"
+       "drive.google.com\x1B/drive/my-drive",
+       0, ""},
       {"unbalanced bracket host", "https://\x1B]0;drive.google.com\x07/drive/my-drive", 1,
        kS1NotDrive},
       {"link inside a link", link + percent_encode_all(link + percent_encode_all(folder + "X")), 1,
        kS1NotDrive},
       {"link inside a link, raw", link + link + folder + "X", 1, kS1NotDrive},
       {"link of a link of nothing", link + percent_encode_all(link), 1, kS1NotDrive},
-      {"100000 pairs before url", "vantrel://open?" + std::string(100000, '&') + "url=" +
-                                      percent_encode_all(folder + "X"),
-       1, kS4},
-      {"30000 named pairs before url", [&] {
+      {"100000 pairs before url",
+       "vantrel://open?" + std::string(100000, '&') + "url=" + percent_encode_all(folder + "X"), 1,
+       kS4},
+      {"30000 named pairs before url",
+       [&] {
          std::string text = "vantrel://open?";
          for (int i = 0; i < 30000; ++i) text += "u=1&";
          return text + "url=" + percent_encode_all(drive + "my-drive");
@@ -109,12 +113,10 @@ TEST(HostileInput, EveryAddressEndsWithItsLineAndStatus) {
        0, ""},
       {"100000 pairs, none url", "vantrel://open?" + std::string(100000, '&'), 1, kS1NotDrive},
       {"every byte escaped", link + every_byte_escaped(), 1, kS1NotDrive},
-      {"every byte escaped after an id", link + percent_encode_all(folder + "X") +
-                                             every_byte_escaped(),
-       1, kS4},
-      {"every byte escaped after My Drive", link + percent_encode_all(drive + "my-drive/") +
-                                                every_byte_escaped(),
-       0, ""},
+      {"every byte escaped after an id",
+       link + percent_encode_all(folder + "X") + every_byte_escaped(), 1, kS4},
+      {"every byte escaped after My Drive",
+       link + percent_encode_all(drive + "my-drive/") + every_byte_escaped(), 0, ""},
       {"every byte escaped in the id", folder + every_byte_escaped(), 1, kS1NoItem},
       {"every byte escaped, no url key", "vantrel:" + every_byte_escaped(), 1, kS1NotDrive},
       {"escapes of blanks only", link + "%20%09%0A%E3%80%80", 1, kS1NotDrive},
@@ -133,8 +135,8 @@ TEST(HostileInput, EveryAddressEndsWithItsLineAndStatus) {
 
 TEST(HostileInput, OptionsThatAreNotUtf8OrHoldControlCharactersAreUsageErrors) {
   const std::vector<std::vector<std::string>> kArgs = {
-      {"--open=\xFF"}, {"--open", "files\n"}, {"--\x1B[2J"}, {"-\xFF"}, {"--print-only\x01"},
-      {"a", "\xFF"},
+      {"--open=\xFF"}, {"--open", "files\n"}, {"--\x1B[2J"},
+      {"-\xFF"},       {"--print-only\x01"},  {"a", "\xFF"},
   };
   Home home;
   for (const std::vector<std::string>& args : kArgs) {

@@ -49,11 +49,8 @@ TEST(StartedPrograms, MisbehavingWalkToolEndsTheRunAsDocumentedAndLeavesNothingR
     std::string err;
   };
   const Case kCases[] = {
-      {"sleep", kNotSyncedLine},
-      {"fork", kNotSyncedLine},
-      {"flood", kNotSyncedLine},
-      {"garbage", kNotSyncedLine},
-      {"missing", kNotSyncedLine},
+      {"sleep", kNotSyncedLine},   {"fork", kNotSyncedLine},    {"flood", kNotSyncedLine},
+      {"garbage", kNotSyncedLine}, {"missing", kNotSyncedLine},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.mode);
@@ -63,16 +60,17 @@ TEST(StartedPrograms, MisbehavingWalkToolEndsTheRunAsDocumentedAndLeavesNothingR
     build_tree(root, {"My Drive/Plans/", "My Drive/notes.txt"});
     const std::string bin =
         std::string(c.mode) == "missing" ? make_fake_bin(tmp / "bin", {"osascript"}) : kFakeDir;
-    RunOptions options{.env = {{"HOME", home},
-                               {"PATH", bin + ":/usr/bin:/bin"},
-                               {"VANTREL_FAKE_XATTR_MODE", c.mode},
-                               {"VANTREL_FAKE_XATTR_CHILD_PIDS", tmp / "children"}},
-                       .cwd = tmp.path()};
+    RunOptions options;
+    options.env = {{"HOME", home},
+                   {"PATH", bin + ":/usr/bin:/bin"},
+                   {"VANTREL_FAKE_XATTR_MODE", c.mode},
+                   {"VANTREL_FAKE_XATTR_CHILD_PIDS", tmp / "children"}};
+    options.cwd = tmp.path();
 
-    const RunResult run = run_binary(kVantrelSimMacos,
-                                     {"--print-only", "--no-notify",
-                                      "https://drive.google.com/drive/folders/1Missing"},
-                                     options);
+    const RunResult run = run_binary(
+        kVantrelSimMacos,
+        {"--print-only", "--no-notify", "https://drive.google.com/drive/folders/1Missing"},
+        options);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(run.out, "");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -27,32 +28,24 @@ constexpr const char* kAccount = "118020937151236541221";
 // Programs a run may start: the tool itself (strace starts it), and the desktop programs and
 // the walk's tool, on every platform.
 const std::set<std::string> kAllowedPrograms = {
-    "vantrel", "vantrel-sim-macos", "osascript", "open", "xattr", "xdg-open", "explorer", "cmd",
-    "wt", "x-terminal-emulator", "gnome-terminal", "konsole", "xterm"};
+    "vantrel",        "vantrel-sim-macos", "osascript", "open", "xattr",
+    "xdg-open",       "explorer",          "cmd",       "wt",   "x-terminal-emulator",
+    "gnome-terminal", "konsole",           "xterm"};
 
 // System calls that change the file system. Any of them in the trace is a fault.
 const std::set<std::string> kChangingCalls = {
-    "creat",  "unlink",   "unlinkat", "rename",  "renameat", "renameat2", "truncate",
-    "ftruncate", "mkdir", "mkdirat",  "rmdir",   "link",     "linkat",    "symlink",
-    "symlinkat", "chmod", "fchmod",   "fchmodat", "chown",   "fchown",    "lchown",
-    "fchownat", "utime",  "utimes",   "utimensat", "futimesat", "mknod",  "mknodat",
-    "setxattr", "lsetxattr", "fsetxattr", "removexattr", "lremovexattr", "fremovexattr"};
+    "creat",     "unlink",    "unlinkat",  "rename",      "renameat",     "renameat2",   "truncate",
+    "ftruncate", "mkdir",     "mkdirat",   "rmdir",       "link",         "linkat",      "symlink",
+    "symlinkat", "chmod",     "fchmod",    "fchmodat",    "chown",        "fchown",      "lchown",
+    "fchownat",  "utime",     "utimes",    "utimensat",   "futimesat",    "mknod",       "mknodat",
+    "setxattr",  "lsetxattr", "fsetxattr", "removexattr", "lremovexattr", "fremovexattr"};
 
 // Network calls: a run sends nothing anywhere, so it never makes a socket.
-const std::set<std::string> kNetworkCalls = {"socket", "socketpair", "connect", "bind",
-                                             "sendto", "sendmsg", "listen", "accept",
-                                             "accept4"};
+const std::set<std::string> kNetworkCalls = {"socket",  "socketpair", "connect", "bind",   "sendto",
+                                             "sendmsg", "listen",     "accept",  "accept4"};
 
-std::string call_name(const std::string& line) {
-  // "1234 openat(AT_FDCWD, ...) = 3", or "1234 <... openat resumed>...".
-  std::istringstream in(line);
-  std::string pid, rest;
-  in >> pid;
-  std::getline(in, rest);
-  rest.erase(0, rest.find_first_not_of(' '));
-  if (rest.starts_with("<... ")) return rest.substr(5, rest.find(' ', 5) - 5);
-  return rest.substr(0, rest.find('('));
-}
+// A trace line without its pid (one file per process, so no line is split): the call's name.
+std::string call_name(const std::string& line) { return line.substr(0, line.find('(')); }
 
 // The first quoted argument of a call line.
 std::string first_string(const std::string& line) {
@@ -62,40 +55,73 @@ std::string first_string(const std::string& line) {
   return line.substr(open + 1, close - open - 1);
 }
 
-// What in a trace breaks the promises. The one allowed write-open is the client's
-// shared-memory index ("-shm"), which SQLite opens to take its read locks while the client
-// runs; /dev/null is where the walk's tool's error output goes.
-std::vector<std::string> violations(const std::string& trace) {
+// The number a call returned ("... = 4"); -1 for an error or none.
+long returned(const std::string& line) {
+  const size_t eq = line.rfind(") = ");
+  if (eq == std::string::npos) return -1;
+  return std::strtol(line.c_str() + eq + 4, nullptr, 10);
+}
+
+// SQLite's own files beside a database in WAL mode that a reader opens read-write while the
+// client runs: the shared-memory index, where a reader takes its read locks (and which the
+// first process to open it resets), and the log, which a reader never writes. They must exist
+// already (the connection would otherwise have been opened immutable); the snapshots prove
+// they are not created and that the log is unchanged.
+bool is_wal_reader_file(const std::string& path) {
+  return path.ends_with("/metadata_sqlite_db-shm") || path.ends_with("/metadata_sqlite_db-wal");
+}
+
+// The trace of one process, by pid, from strace -ff.
+std::map<long, std::string> read_traces(const std::string& dir) {
+  std::map<long, std::string> traces;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (!name.starts_with("trace.")) continue;
+    traces[std::strtol(name.c_str() + 6, nullptr, 10)] = read_file(entry.path().string());
+  }
+  return traces;
+}
+
+// What in the traces breaks the promises. Besides SQLite's WAL files, the one write-open
+// allowed is /dev/null, where the walk's tool's error output goes.
+std::vector<std::string> violations(const std::map<long, std::string>& traces) {
   std::vector<std::string> found;
-  std::istringstream lines(trace);
-  for (std::string line; std::getline(lines, line);) {
-    const std::string name = call_name(line);
-    if (kChangingCalls.count(name) || kNetworkCalls.count(name)) {
-      found.push_back(line);
-    } else if (name == "open" || name == "openat" || name == "openat2") {
-      const bool writes = line.find("O_WRONLY") != std::string::npos ||
-                          line.find("O_RDWR") != std::string::npos ||
-                          line.find("O_CREAT") != std::string::npos ||
-                          line.find("O_TRUNC") != std::string::npos;
-      const std::string path = first_string(line.substr(line.find('(')));
-      if (writes && !path.ends_with("/metadata_sqlite_db-shm") && path != "/dev/null") {
+  for (const auto& [pid, trace] : traces) {
+    std::map<long, std::string> open_files;
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);) {
+      const std::string name = call_name(line);
+      if (name == "ftruncate") {
+        const long fd = std::strtol(line.c_str() + name.size() + 1, nullptr, 10);
+        if (!open_files.count(fd) || !open_files[fd].ends_with("-shm")) found.push_back(line);
+      } else if (kChangingCalls.count(name) || kNetworkCalls.count(name)) {
         found.push_back(line);
+      } else if (name == "open" || name == "openat" || name == "openat2") {
+        const std::string path = first_string(line);
+        if (const long fd = returned(line); fd >= 0) open_files[fd] = path;
+        const bool writes = line.find("O_WRONLY") != std::string::npos ||
+                            line.find("O_RDWR") != std::string::npos ||
+                            line.find("O_CREAT") != std::string::npos ||
+                            line.find("O_TRUNC") != std::string::npos;
+        if (writes && !is_wal_reader_file(path) && path != "/dev/null") found.push_back(line);
+      } else if (name == "execve") {
+        const std::string program = fs::path(first_string(line)).filename().string();
+        if (!kAllowedPrograms.count(program)) found.push_back(line);
       }
-    } else if (name == "execve") {
-      const std::string program = fs::path(first_string(line)).filename().string();
-      if (!kAllowedPrograms.count(program)) found.push_back(line);
     }
   }
   return found;
 }
 
-// The programs that were started (successful execve), in order.
-std::vector<std::string> started(const std::string& trace) {
+// The programs started (successful execve), in the order of their process ids.
+std::vector<std::string> started(const std::map<long, std::string>& traces) {
   std::vector<std::string> out;
-  std::istringstream lines(trace);
-  for (std::string line; std::getline(lines, line);) {
-    if (call_name(line) == "execve" && line.ends_with("= 0")) {
-      out.push_back(fs::path(first_string(line)).filename().string());
+  for (const auto& [pid, trace] : traces) {
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);) {
+      if (call_name(line) == "execve" && returned(line) == 0) {
+        out.push_back(fs::path(first_string(line)).filename().string());
+      }
     }
   }
   return out;
@@ -120,20 +146,45 @@ TEST(ReadOnlyRun, NothingWrittenNoSocketOnlyNamedProgramsStarted) {
     sys::Platform platform;
     std::string id;
     std::vector<std::string> options;
-    std::string expected;  // relative to the mount root
+    std::string expected;               // relative to the mount root
     std::vector<std::string> programs;  // started after the tool itself
   };
   const Case kCases[] = {
-      {"metadata", kVantrel, sys::Platform::other, "1FolderB", {"--print-only"}, "My Drive/A/B",
+      {"metadata",
+       kVantrel,
+       sys::Platform::other,
+       "1FolderB",
+       {"--print-only"},
+       "My Drive/A/B",
        {}},
-      {"parent fallback", kVantrel, sys::Platform::other, "1Missing", {"--print-only"},
-       "My Drive/A", {}},
-      {"shortcut folder", kVantrel, sys::Platform::other, "1Shortcut", {"--print-only"},
-       ".shortcut-targets-by-id/1Shortcut", {}},
-      {"openers", kVantrel, sys::Platform::other, "1FolderB", {"--open=both"}, "My Drive/A/B",
+      {"parent fallback",
+       kVantrel,
+       sys::Platform::other,
+       "1Missing",
+       {"--print-only"},
+       "My Drive/A",
+       {}},
+      {"shortcut folder",
+       kVantrel,
+       sys::Platform::other,
+       "1Shortcut",
+       {"--print-only"},
+       ".shortcut-targets-by-id/1Shortcut",
+       {}},
+      {"openers",
+       kVantrel,
+       sys::Platform::other,
+       "1FolderB",
+       {"--open=both"},
+       "My Drive/A/B",
        {"xdg-open", "x-terminal-emulator"}},
-      {"walk on macOS", kVantrelSimMacos, sys::Platform::macos, "1Walked",
-       {"--print-only", "--no-notify"}, "My Drive/Walked", {"xattr"}},
+      {"walk on macOS",
+       kVantrelSimMacos,
+       sys::Platform::macos,
+       "1Walked",
+       {"--print-only", "--no-notify"},
+       "My Drive/Walked",
+       {"xattr"}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.label);
@@ -156,19 +207,24 @@ TEST(ReadOnlyRun, NothingWrittenNoSocketOnlyNamedProgramsStarted) {
     env["VANTREL_FAKE_XATTR_MAP"] = tmp / "xattr.map";
     // LeakSanitizer cannot run under a tracer; leaks are the sanitizer suite's concern.
     env["ASAN_OPTIONS"] = "detect_leaks=0";
-    std::vector<std::string> args = {"-f", "-qq", "-o", tmp / "trace",
-                                     "-e", "trace=%file,%network,%process,ftruncate",
-                                     c.binary};
+    // One trace file per process (trace.<pid>), so that no line is split by another's.
+    make_dirs(tmp / "traces");
+    std::vector<std::string> args = {
+        "-ff",   "-qq", "-o", tmp / "traces/trace", "-e", "trace=%file,%network,%process,ftruncate",
+        c.binary};
     args.insert(args.end(), c.options.begin(), c.options.end());
     args.push_back("https://drive.google.com/drive/folders/" + c.id);
-    const RunResult run = run_binary(strace, args, {.env = env, .cwd = tmp.path()});
+    RunOptions options;
+    options.env = env;
+    options.cwd = tmp.path();
+    const RunResult run = run_binary(strace, args, options);
 
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, fs::canonical(root + "/" + c.expected).string() + "\n");
-    const std::string trace = read_file(tmp / "trace");
-    EXPECT_EQ(violations(trace), std::vector<std::string>{});
-    std::vector<std::string> programs = started(trace);
-    ASSERT_FALSE(programs.empty()) << trace;
+    const std::map<long, std::string> traces = read_traces(tmp / "traces");
+    EXPECT_EQ(violations(traces), std::vector<std::string>{});
+    std::vector<std::string> programs = started(traces);
+    ASSERT_FALSE(programs.empty());
     EXPECT_EQ(programs.front(), fs::path(c.binary).filename().string());
     programs.erase(programs.begin());
     programs.erase(std::unique(programs.begin(), programs.end()), programs.end());
