@@ -3,8 +3,12 @@ PRESET ?= default
 BUILD_DIR := build
 PREFIX ?= /usr/local
 # `make install DESTDIR=/tmp/stage` stages the install: make hands DESTDIR to cmake --install.
+# Seconds each fuzz target runs for `make fuzz`, and for the smoke run inside `make test`.
+FUZZ_SECONDS ?= 300
+FUZZ_SMOKE_SECONDS ?= 20
 
-.PHONY: all deps test-deps configure build demo test test-windows bench install package clean
+.PHONY: all deps test-deps configure build demo test test-sanitize fuzz-build fuzz fuzz-smoke \
+	test-windows bench install package clean
 
 all: build
 
@@ -24,8 +28,26 @@ demo: configure
 	@cmake --build --preset $(PRESET) --target vantrel vantrel-sim-macos vantrel-sim-windows vantrel_fakes make_demo_fixture
 	@scripts/demo
 
+# The normal suite first, then the same suite under ASan and UBSan, then a short fuzz run.
 test: test-deps build
 	@ctest --preset $(PRESET)
+	@$(MAKE) --no-print-directory test-sanitize
+	@$(MAKE) --no-print-directory fuzz-smoke
+
+test-sanitize: test-deps
+	@cmake --preset sanitize >/dev/null
+	@cmake --build --preset sanitize
+	@ctest --preset sanitize
+
+fuzz-build: test-deps
+	@cmake --preset fuzz >/dev/null
+	@cmake --build --preset fuzz
+
+fuzz: fuzz-build
+	@scripts/fuzz $(FUZZ_SECONDS)
+
+fuzz-smoke: fuzz-build
+	@scripts/fuzz $(FUZZ_SMOKE_SECONDS)
 
 # Cross-builds vantrel.exe with MinGW-w64 and runs the suite under Wine (build/windows).
 test-windows:

@@ -83,7 +83,9 @@ int main(int argc, char** argv) {
   }
   // The rest of a large account: folders of files under My Drive and the shared drive.
   std::int64_t folder = my_drive;
-  for (long i = 0; count < total; ++i) {
+  // `add` counts the rows it adds.
+  for (long i = 0;; ++i) {
+    if (count >= total) break;
     if (i % 100 == 0) {
       folder = add("1BenchFolder" + std::to_string(i), "フォルダ " + std::to_string(i), true,
                    i % 700 == 0 ? team : my_drive);

@@ -1,0 +1,81 @@
+// Name variants and the joining of names on any bytes (names split at line feeds, the first
+// line being the root): the name as written comes first, no variant repeats, every variant
+// has the same normal forms as the name, and the joined paths keep the cap of 32 with the
+// unchanged path first.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "check.h"
+#include "vantrel/resolve/mounts.h"
+#include "vantrel/sys/fs.h"
+#include "vantrel/sys/text.h"
+#include "vantrel/sys/unicode.h"
+
+namespace {
+
+bool is_valid_utf8(std::string_view s) { return vantrel::sys::utf8_sanitize(s) == s; }
+
+bool unique(const std::vector<std::string>& items) {
+  return std::set<std::string>(items.begin(), items.end()).size() == items.size();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using vantrel::resolve::_joinpath_variants;
+  using vantrel::resolve::_norm_variants;
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+
+  const std::vector<std::string> variants = _norm_variants(input);
+  FUZZ_CHECK(!variants.empty() && variants.size() <= 3 && variants[0] == input, input);
+  FUZZ_CHECK(unique(variants), input);
+  if (is_valid_utf8(input)) {
+    const std::string nfc = vantrel::sys::to_nfc(input);
+    const std::string nfd = vantrel::sys::to_nfd(input);
+    FUZZ_CHECK(std::count(variants.begin(), variants.end(), nfc) == 1, input);
+    FUZZ_CHECK(std::count(variants.begin(), variants.end(), nfd) == 1, input);
+    for (const std::string& variant : variants) {
+      FUZZ_CHECK(vantrel::sys::to_nfc(variant) == nfc && vantrel::sys::to_nfd(variant) == nfd,
+                 input);
+    }
+  }
+
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = input.find('\n', start);
+    lines.emplace_back(input.substr(start, end == std::string_view::npos ? end : end - start));
+    if (end == std::string_view::npos || lines.size() == 12) break;
+    start = end + 1;
+  }
+  const std::string root = "/r" + lines[0];
+  const std::vector<std::string> parts(lines.begin() + 1, lines.end());
+  const std::vector<std::string> joined = _joinpath_variants(root, parts);
+  FUZZ_CHECK(!joined.empty() && joined.size() <= 32 && unique(joined), input);
+
+  std::string as_written = root;
+  size_t expected_count = 1;
+  bool plain_names = true;
+  for (const std::string& part : parts) {
+    as_written = vantrel::sys::join(as_written, part);
+    expected_count = std::min<size_t>(32, expected_count * _norm_variants(part).size());
+    plain_names = plain_names && !part.empty() && part.find('/') == std::string::npos;
+  }
+  FUZZ_CHECK(joined[0] == as_written, input);
+  if (plain_names) {
+    // Names without separators cannot make two joins meet, so nothing is dropped but the cap.
+    FUZZ_CHECK(joined.size() == expected_count, input);
+    for (const std::string& path : joined) {
+      FUZZ_CHECK(path.starts_with(root), input);
+      FUZZ_CHECK(vantrel::sys::components(path).size() ==
+                     vantrel::sys::components(root).size() + parts.size(),
+                 input);
+    }
+  }
+  return 0;
+}

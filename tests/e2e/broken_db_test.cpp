@@ -1,0 +1,173 @@
+// Broken metadata databases through the built binary: each ends with its documented line and
+// status, and leaves every file of the client's folder exactly as it was.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "support/metadata_fixture.h"
+#include "support/snapshot.h"
+#include "support/testing.h"
+
+namespace vantrel::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kAccount = "118020937151236541221";
+const std::string kAddress = "https://drive.google.com/drive/folders/1FolderB";
+const std::string kS9 = "[S9] Drive メタデータを読めませんでした（Drive 再起動後に再試行）: ";
+const std::string kS8 = "[S8] このアイテムは削除済み、またはアクセスできません。\n";
+const std::string kS4 =
+    "[S4] ローカルに同期されたフォルダが見つかりません。 Google Drive for Desktop "
+    "で同期（オフライン可用）してから再試行してください。\n";
+
+// A database made of raw SQL, for schemas the client never writes.
+void make_raw_db(const std::string& path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  char* error = nullptr;
+  const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
+  const std::string message = error == nullptr ? "" : error;
+  sqlite3_free(error);
+  sqlite3_close(db);
+  ASSERT_EQ(rc, SQLITE_OK) << message;
+}
+
+// The item 1FolderB at My Drive/A/B, in the client's schema.
+void make_good_db(const std::string& path, Journal journal) {
+  MetadataDb db(path, journal);
+  const std::int64_t top = db.add_folder("0AMyDriveRoot", "My Drive");
+  db.add_folder("1FolderB", "B", db.add_folder("1FolderA", "A", top));
+}
+
+TEST(BrokenDatabase, EachEndsAsDocumentedAndNothingIsWritten) {
+  struct Case {
+    const char* label;
+    std::function<void(const std::string& db)> make;
+    int status;
+    std::string err;
+    bool found = false;  // the path is printed
+  };
+  const Case kCases[] = {
+      {"not a database", [](const std::string& db) { write_file(db, std::string(8192, 'x')); }, 1,
+       kS9 + "file is not a database\n"},
+      {"truncated",
+       [](const std::string& db) {
+         make_good_db(db, Journal::rollback);
+         fs::resize_file(db, fs::file_size(db) / 2);
+       },
+       1, kS9 + "database disk image is malformed\n"},
+      {"header only",
+       [](const std::string& db) {
+         make_good_db(db, Journal::rollback);
+         fs::resize_file(db, 100);
+       },
+       1, kS9 + "database disk image is malformed\n"},
+      {"tables missing", [](const std::string& db) { make_raw_db(db, "CREATE TABLE other (x);"); },
+       1, kS9 + "no such table: items\n"},
+      {"local_title missing",
+       [](const std::string& db) {
+         make_raw_db(db,
+                     "CREATE TABLE items (stable_id INTEGER PRIMARY KEY, id TEXT, is_folder, "
+                     "is_tombstone);"
+                     "CREATE TABLE stable_parents (item_stable_id, parent_stable_id);"
+                     "INSERT INTO items VALUES (7, '1FolderB', 1, 0);");
+       },
+       1, kS4},
+      {"stable_parents missing",
+       [](const std::string& db) {
+         make_raw_db(db,
+                     "CREATE TABLE items (stable_id INTEGER PRIMARY KEY, id TEXT, is_folder, "
+                     "is_tombstone, local_title);"
+                     "INSERT INTO items VALUES (7, '1FolderB', 1, 0, 'B');");
+       },
+       1, kS4},
+      {"stable_id of the wrong type",
+       [](const std::string& db) {
+         make_raw_db(db,
+                     "CREATE TABLE items (stable_id, id TEXT, is_folder, is_tombstone, "
+                     "local_title);"
+                     "CREATE TABLE stable_parents (item_stable_id, parent_stable_id);"
+                     "INSERT INTO items VALUES ('seven', '1FolderB', 1, 0, 'B');");
+       },
+       1, kS4},
+      {"tombstone stored as text",
+       [](const std::string& db) {
+         make_raw_db(db,
+                     "CREATE TABLE items (stable_id, id TEXT, is_folder, is_tombstone, "
+                     "local_title);"
+                     "CREATE TABLE stable_parents (item_stable_id, parent_stable_id);"
+                     "INSERT INTO items VALUES (7, '1FolderB', 1, '1', 'B');");
+       },
+       1, kS8},
+      {"titles stored as numbers and blobs",
+       [](const std::string& db) {
+         make_raw_db(db,
+                     "CREATE TABLE items (stable_id, id TEXT, is_folder, is_tombstone, "
+                     "local_title);"
+                     "CREATE TABLE stable_parents (item_stable_id, parent_stable_id);"
+                     "INSERT INTO items VALUES (1, 'root', 1, 0, 'My Drive');"
+                     "INSERT INTO items VALUES (2, 'a', 1, 0, CAST('A' AS BLOB));"
+                     "INSERT INTO items VALUES (7, '1FolderB', 1, 0, 42);"
+                     "INSERT INTO stable_parents VALUES (7, 2), (2, 1);");
+       },
+       0, "", true},
+      {"zero bytes", [](const std::string& db) { write_file(db, ""); }, 1,
+       kS9 + "no such table: items\n"},
+      {"a folder of that name", [](const std::string& db) { make_dirs(db); }, 1,
+       kS9 + "disk I/O error\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    TempDir tmp;
+    DriveHome home(tmp / "home", sys::Platform::other);
+    const std::string root = home.add_mount("a@example.com");
+    make_dirs(root + "/My Drive/A/42");
+    const std::string db = home.account_db_path(kAccount);
+    c.make(db);
+    const auto before = tree_snapshot(home.drivefs_dir());
+
+    RunOptions options;
+    options.env = home.env();
+    options.cwd = tmp.path();
+    const RunResult run = run_binary(kVantrel, {"--print-only", kAddress}, options);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.out, c.found ? fs::canonical(root + "/My Drive/A/42").string() + "\n" : "");
+    EXPECT_EQ(tree_snapshot(home.drivefs_dir()), before);
+  }
+}
+
+// Another process holds the write lock past the five-second wait: S9, and the database and
+// its folder stay as they were. The snapshots are taken outside the lock: reading the file
+// here would drop this process's lock on it.
+TEST(BrokenDatabase, LockedByAnotherProcess) {
+  TempDir tmp;
+  DriveHome home(tmp / "home", sys::Platform::other);
+  const std::string root = home.add_mount("a@example.com");
+  make_dirs(root + "/My Drive/A/B");
+  const std::string db = home.account_db_path(kAccount);
+  make_good_db(db, Journal::rollback);
+  const auto before = tree_snapshot(home.drivefs_dir());
+
+  RunResult run;
+  {
+    MetadataDb client(db, Journal::rollback);
+    client.exec("BEGIN EXCLUSIVE");
+    client.exec("UPDATE items SET starred = 1");
+    RunOptions options;
+    options.env = home.env();
+    options.cwd = tmp.path();
+    run = run_binary(kVantrel, {"--print-only", kAddress}, options);
+    client.exec("ROLLBACK");
+  }
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, kS9 + "database is locked\n");
+  EXPECT_EQ(tree_snapshot(home.drivefs_dir()), before);
+}
+
+}  // namespace
+}  // namespace vantrel::testing
