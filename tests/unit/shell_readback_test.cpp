@@ -25,6 +25,7 @@ std::vector<std::filesystem::path> corpus_files() {
 
 TEST(ShQuote, RealShellsReadTheCorpusBackAsItsBytes) {
   if (sys::kSimulated) GTEST_SKIP() << "the same code as the native build";
+  if (testing::on_windows()) GTEST_SKIP() << "no POSIX shell on Windows";
   const std::vector<std::filesystem::path> files = corpus_files();
   ASSERT_GE(files.size(), 8u);
   // A few hostile words beside the corpus: expansions, globs and a quote right at the end.
