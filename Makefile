@@ -8,7 +8,7 @@ FUZZ_SECONDS ?= 300
 FUZZ_SMOKE_SECONDS ?= 20
 
 .PHONY: all deps test-deps configure build demo test test-sanitize fuzz-build fuzz fuzz-smoke \
-	bench install package clean
+	test-windows bench install package clean
 
 all: build
 
@@ -48,6 +48,11 @@ fuzz: fuzz-build
 
 fuzz-smoke: fuzz-build
 	@scripts/fuzz $(FUZZ_SMOKE_SECONDS)
+
+# Cross-builds vantrel.exe with MinGW-w64 and runs the suite under Wine (build/windows).
+test-windows:
+	@scripts/install-deps-windows
+	@scripts/test-windows
 
 bench: configure
 	@cmake --build --preset $(PRESET) --target vantrel vantrel_benchmarks vantrel_fakes make_bench_fixture

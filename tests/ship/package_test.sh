@@ -33,6 +33,11 @@ depends_names=$(tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/ .*//; s/:.*//' | so
 needed=$(readelf -d "$BUILD/vantrel" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
 check "the binary needs shared libraries" test -n "$needed"
 for lib in $needed; do
+  # The dynamic loader is named as a path by ldd; it comes with libc6, like libc itself.
+  if [[ $lib == ld-linux* ]]; then
+    check "Depends names libc6, which holds $lib" grep -qx libc6 <<<"$depends_names"
+    continue
+  fi
   file=$(ldd "$BUILD/vantrel" | awk -v lib="$lib" '$1 == lib { print $3 }')
   owner=$(dpkg-query -S "$(readlink -f "$file")" 2>/dev/null | head -n1 | sed 's/:.*//')
   [[ -n $owner ]] || owner=$(dpkg-query -S "$file" 2>/dev/null | head -n1 | sed 's/:.*//')

@@ -192,7 +192,10 @@ std::map<std::string, std::string> DriveHome::env() const {
 }
 
 ScopedEnv use_home(const std::string& home) {
-  return ScopedEnv({{"HOME", home}, {"LOCALAPPDATA", std::nullopt}, {"USERPROFILE", std::nullopt}});
+  // Windows itself takes the home folder from USERPROFILE alone.
+  return ScopedEnv({{"HOME", home},
+                    {"LOCALAPPDATA", std::nullopt},
+                    {"USERPROFILE", on_windows() ? std::optional(home) : std::nullopt}});
 }
 
 void set_mtime(const std::string& path, std::int64_t seconds) {

@@ -3,14 +3,13 @@
 // home folders holding mount roots and the DriveFS folder where each platform keeps them.
 #pragma once
 
-#include "support/testing.h"
-
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "support/testing.h"
 #include "vantrel/sys/platform.h"
 
 struct sqlite3;
@@ -102,7 +101,8 @@ class DriveHome {
   int mounts_ = 0;
 };
 
-/// For in-process tests: HOME set to `home`, LOCALAPPDATA and USERPROFILE unset.
+/// For in-process tests: HOME set to `home` (and USERPROFILE on Windows itself, unset
+/// elsewhere), LOCALAPPDATA unset.
 ScopedEnv use_home(const std::string& home);
 
 /// Sets a file's modification time to `seconds` after the Unix epoch.

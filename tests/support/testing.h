@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vantrel::testing {
@@ -36,6 +37,8 @@ class TempDir {
 void make_dirs(const std::string& path);
 /// Writes a file (creating its folder).
 void write_file(const std::string& path, const std::string& content = "");
+/// Removes the file or folder with everything in it; nothing when it is missing.
+void remove_all(const std::string& path);
 /// Reads a whole file; "" when it is missing.
 std::string read_file(const std::string& path);
 /// Creates a symbolic link at `link` pointing to `target`.
@@ -71,7 +74,8 @@ using FakeCall = std::vector<std::string>;
 /// The runs recorded in a VANTREL_FAKE_LOG file, in order.
 std::vector<FakeCall> read_fake_log(const std::string& log_path);
 
-/// A PATH holding only the fake programs and the system's basic tools (/usr/bin, /bin).
+/// A PATH holding only the fake programs and the system's basic tools (/usr/bin, /bin; on
+/// Windows the system folders, where cmd lives).
 std::string fake_path();
 
 /// Fills `dir` with links to the named fake programs only, for runs where the other names
@@ -114,5 +118,32 @@ class ScopedCwd {
  private:
   std::string saved_;
 };
+
+/// `path` with each "/" written as this system's separator: "\\" on Windows, where the tool
+/// joins names that way; unchanged elsewhere.
+std::string native_path(std::string_view path);
+/// `path` with each "\\" written "/" on Windows, so that paths joined either way compare
+/// equal; unchanged elsewhere.
+std::string generic_path(std::string_view path);
+
+/// Whether the tests run on Windows itself rather than on a POSIX system (simulated builds
+/// included): no /bin/sh or bash, file names without ? * : " < > | and real drive letters.
+bool on_windows();
+/// Whether names in `dir` compare without letter case, as on Windows and most Mac disks.
+bool names_ignore_case(const std::string& dir);
+
+/// Whether the tests can make symbolic links here: not on Windows, where that takes a
+/// privilege that test runs (and Wine) do not have.
+bool symlinks_available();
+/// Whether `build_tree` can build these entries here: those holding a link need links.
+bool can_build_tree(const std::vector<std::string>& entries);
+
+/// Whether taking all permissions away from a folder keeps this process from listing it: not
+/// for the superuser, and not on Windows, where the permission bits leave listing alone.
+bool folder_permissions_apply();
+
+/// The variables this platform's programs need to start at all, as this process has them:
+/// on Windows SystemRoot, windir, ComSpec, PATHEXT, TEMP and TMP; empty elsewhere.
+std::map<std::string, std::string> system_env();
 
 }  // namespace vantrel::testing

@@ -84,7 +84,8 @@ TEST(SqliteReadOnlyUri, ReadsAWalDatabaseAsImmutableWhenItsSideFilesAreMissing) 
 
 TEST(SqliteDb, OpensPathsHoldingUriCharactersAndNeverCreatesADatabase) {
   TempDir tmp;
-  const std::string dir = tmp / "a?b#c%41";
+  // Windows allows no "?" in a name; there "#" is the first character that would cut the path.
+  const std::string dir = tmp / (testing::on_windows() ? "a#c%41" : "a?b#c%41");
   MetadataDb db(dir + "/metadata_sqlite_db", Journal::rollback);
   db.add_folder("id1", "My Drive");
   db.close();
@@ -105,16 +106,26 @@ TEST(SqliteDb, OpensPathsHoldingUriCharactersAndNeverCreatesADatabase) {
 class Lookup : public ::testing::Test {
  protected:
   TempDir tmp;
-  DriveHome home{tmp / "home"};
+  // Paths are written with "/" here and compared so: on Windows the tool joins with "\\".
+  DriveHome home{testing::generic_path(tmp / "home")};
   ScopedEnv env = use_home(home.home());
   std::string root = home.add_mount("a@example.com");
   std::string my_drive = root + "/My Drive";
 
   ResolveResult resolve(const std::string& address, bool fallback = true) {
-    return resolve_parsed(urlparse::parse_drive_url(address), fallback);
+    ResolveResult result = resolve_parsed(urlparse::parse_drive_url(address), fallback);
+    result.path = testing::generic_path(result.path);
+    if (result.note) result.note = testing::generic_path(*result.note);
+    return result;
   }
   static std::string folder(const std::string& id) {
     return "https://drive.google.com/drive/folders/" + id;
+  }
+  // The databases found, written with "/" as this fixture's paths are.
+  static std::vector<std::string> databases() {
+    std::vector<std::string> found = find_metadata_dbs();
+    for (std::string& path : found) path = testing::generic_path(path);
+    return found;
   }
   // The failure of a lookup that must fail: its code and message.
   std::pair<std::string, std::string> failure(const std::string& address, bool fallback = true) {
@@ -122,7 +133,7 @@ class Lookup : public ::testing::Test {
       const ResolveResult result = resolve(address, fallback);
       ADD_FAILURE() << "resolved to " << result.path;
     } catch (const errors::VantrelError& error) {
-      return {error.code(), error.message()};
+      return {error.code(), testing::generic_path(error.message())};
     }
     return {};
   }
@@ -458,16 +469,16 @@ TEST_F(Lookup, FindsDatabasesOneLevelDownNewestFirst) {
   set_mtime(a, 1'700'000'100);
   set_mtime(b, 1'700'000'300);
   set_mtime(hidden, 1'700'000'200);
-  EXPECT_EQ(find_metadata_dbs(), (std::vector<std::string>{b, hidden, a}));
+  EXPECT_EQ(databases(), (std::vector<std::string>{b, hidden, a}));
 
   // Equal times keep the listing's order.
   for (const std::string& path : {a, b, hidden}) set_mtime(path, 1'700'000'000);
   std::vector<std::string> listed;
   for (const auto& entry : std::filesystem::directory_iterator(home.drivefs_dir())) {
-    const std::string db = entry.path().string() + "/metadata_sqlite_db";
+    const std::string db = testing::generic_path(entry.path().string()) + "/metadata_sqlite_db";
     if (std::filesystem::exists(db)) listed.push_back(db);
   }
-  EXPECT_EQ(find_metadata_dbs(), listed);
+  EXPECT_EQ(databases(), listed);
 }
 
 TEST_F(Lookup, FindsDatabasesUnderLocalAppDataOutsideMacos) {
@@ -477,7 +488,7 @@ TEST_F(Lookup, FindsDatabasesUnderLocalAppDataOutsideMacos) {
   write_file(db);
   write_file(home.account_db_path(kAccount2));
   const ScopedEnv local_env({{"LOCALAPPDATA", local}});
-  EXPECT_EQ(find_metadata_dbs(), std::vector<std::string>{db});
+  EXPECT_EQ(databases(), std::vector<std::string>{testing::generic_path(db)});
 }
 
 TEST(ParentChain, RebuildsNamesFromTheTopMostAncestorReached) {
@@ -521,6 +532,7 @@ TEST(ParentChain, RebuildsNamesFromTheTopMostAncestorReached) {
 }
 
 TEST(Pick, DropsSameResolvedPathsAndNotesTheOthers) {
+  if (!testing::symlinks_available()) GTEST_SKIP() << "same resolved paths come from a link";
   TempDir tmp;
   make_dirs(tmp / "real/a");
   make_dirs(tmp / "b");

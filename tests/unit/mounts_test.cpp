@@ -44,6 +44,17 @@ std::vector<std::string> expand_all(const TempDir& tmp, const std::vector<std::s
   return out;
 }
 
+// Expected paths: expanded, with "/" written as the tool joins names.
+std::string expand_path(const TempDir& tmp, const std::string& text) {
+  return vantrel::testing::native_path(expand(tmp, text));
+}
+
+std::vector<std::string> expand_paths(const TempDir& tmp, const std::vector<std::string>& texts) {
+  std::vector<std::string> out;
+  for (const std::string& text : texts) out.push_back(expand_path(tmp, text));
+  return out;
+}
+
 bool applies(const std::vector<Platform>& platforms) {
   return std::find(platforms.begin(), platforms.end(), sys::kPlatform) != platforms.end();
 }
@@ -67,7 +78,7 @@ void check_roots(const RootsCase& c) {
       {{"HOME", tmp / "home"},
        {"USERPROFILE", c.userprofile ? std::optional(expand(tmp, *c.userprofile)) : std::nullopt}});
   ScopedCwd cwd(tmp / "cwd");
-  EXPECT_EQ(find_cloud_roots(), expand_all(tmp, c.expected));
+  EXPECT_EQ(find_cloud_roots(), expand_paths(tmp, c.expected));
 }
 
 #define CS "home/Library/CloudStorage/"
@@ -142,6 +153,8 @@ TEST(FindCloudRoots, MacosLayouts) {
 
 TEST(FindCloudRoots, WindowsAndOtherLayouts) {
   if (sys::kPlatform == Platform::macos) GTEST_SKIP() << "Windows and other systems";
+  // The drive letters here are folders of the working folder, and HOME is the home folder.
+  if (vantrel::testing::on_windows()) GTEST_SKIP() << "real drive letters: the Windows e2e tests";
   const std::vector<Platform> both = {Platform::windows, Platform::other};
   const RootsCase kCases[] = {
       {"home candidates in order, then USERPROFILE",
@@ -229,13 +242,14 @@ TEST(MyDrivePath, FindsTheFolderOfARoot) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
+    if (!vantrel::testing::can_build_tree(c.tree)) continue;
     TempDir tmp;
     build_tree(tmp.path(), {"home/"});
     build_tree(tmp.path(), expand_all(tmp, c.tree));
     ScopedEnv env({{"HOME", tmp / "home"}});
     const std::string root = tmp / "root";
     if (c.expected) {
-      EXPECT_EQ(my_drive_path(root), expand(tmp, *c.expected));
+      EXPECT_EQ(my_drive_path(root), expand_path(tmp, *c.expected));
       continue;
     }
     try {
@@ -254,12 +268,14 @@ TEST(SharedDriveRoots, EveryVariantThatIsAFolder) {
   struct Case {
     std::vector<std::string> tree;
     std::vector<std::string> expected;  // in any order
+    // Where the file system ignores letter case, when that changes what is found.
+    std::optional<std::vector<std::string>> expected_ignoring_case = std::nullopt;
   };
   const Case kCases[] = {
       {{"root/Shared drives/", "root/共有ドライブ/", "root/" + kSharedJaNfd + "/"},
        {"{T}/root/Shared drives", "{T}/root/共有ドライブ", "{T}/root/" + kSharedJaNfd}},
       {{"root/Shared drives", "root/共有ドライブ/"}, {"{T}/root/共有ドライブ"}},
-      {{"root/shared drives/", "root/My Drive/"}, {}},
+      {{"root/shared drives/", "root/My Drive/"}, {}, {{"{T}/root/Shared drives"}}},
       {{}, {}},
   };
   for (const Case& c : kCases) {
@@ -267,7 +283,10 @@ TEST(SharedDriveRoots, EveryVariantThatIsAFolder) {
     TempDir tmp;
     build_tree(tmp.path(), c.tree);
     std::vector<std::string> found = shared_drive_roots(tmp / "root");
-    std::vector<std::string> expected = expand_all(tmp, c.expected);
+    std::vector<std::string> expected = expand_paths(
+        tmp, c.expected_ignoring_case && vantrel::testing::names_ignore_case(tmp.path())
+                 ? *c.expected_ignoring_case
+                 : c.expected);
     std::sort(found.begin(), found.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(found, expected);
@@ -300,30 +319,35 @@ TEST(NormVariants, AsWrittenThenNfcThenNfd) {
 }
 
 TEST(JoinpathVariants, FirstNamesVarySlowestAndTheCapKeepsThem) {
+  using vantrel::testing::native_path;
   const std::string do_nfd = "\xE3\x83\x88\xE3\x82\x99";
   const std::string bu_nfd = "\xE3\x83\x95\xE3\x82\x99";
-  EXPECT_EQ(_joinpath_variants("/r", {}), std::vector<std::string>{"/r"});
-  EXPECT_EQ(_joinpath_variants("/r", {"a", "b"}), std::vector<std::string>{"/r/a/b"});
-  EXPECT_EQ(_joinpath_variants("/r", {"ド", "ブ"}),
-            (std::vector<std::string>{"/r/ド/ブ", "/r/ド/" + bu_nfd, "/r/" + do_nfd + "/ブ",
-                                      "/r/" + do_nfd + "/" + bu_nfd}));
+  EXPECT_EQ(_joinpath_variants(native_path("/r"), {}), std::vector<std::string>{native_path("/r")});
+  EXPECT_EQ(_joinpath_variants(native_path("/r"), {"a", "b"}),
+            std::vector<std::string>{native_path("/r/a/b")});
+  EXPECT_EQ(_joinpath_variants(native_path("/r"), {"ド", "ブ"}),
+            (std::vector<std::string>{native_path("/r/ド/ブ"), native_path("/r/ド/" + bu_nfd),
+                                      native_path("/r/" + do_nfd + "/ブ"),
+                                      native_path("/r/" + do_nfd + "/" + bu_nfd)}));
 
   // Six names with distinct NFD forms: 64 combinations cut to the 32 with the first name
   // as written, in order, without duplicates.
   const std::vector<std::string> parts = {"ド", "ブ", "ド", "ブ", "ド", "ブ"};
-  const std::vector<std::string> paths = _joinpath_variants("/r", parts);
+  const std::vector<std::string> paths = _joinpath_variants(native_path("/r"), parts);
   ASSERT_EQ(paths.size(), 32u);
-  EXPECT_EQ(paths.front(), "/r/ド/ブ/ド/ブ/ド/ブ");
-  EXPECT_EQ(paths.back(),
-            "/r/ド/" + bu_nfd + "/" + do_nfd + "/" + bu_nfd + "/" + do_nfd + "/" + bu_nfd);
-  for (const std::string& path : paths) EXPECT_TRUE(path.starts_with("/r/ド/")) << path;
+  EXPECT_EQ(paths.front(), native_path("/r/ド/ブ/ド/ブ/ド/ブ"));
+  EXPECT_EQ(paths.back(), native_path("/r/ド/" + bu_nfd + "/" + do_nfd + "/" + bu_nfd + "/" +
+                                      do_nfd + "/" + bu_nfd));
+  for (const std::string& path : paths) {
+    EXPECT_TRUE(path.starts_with(native_path("/r/ド/"))) << path;
+  }
   std::vector<std::string> sorted = paths;
   std::sort(sorted.begin(), sorted.end());
   EXPECT_EQ(std::unique(sorted.begin(), sorted.end()), sorted.end());
 
   // Names with three variants: the cap holds after every name, not only at the end.
   const std::string mixed = "ド" + bu_nfd;
-  EXPECT_EQ(_joinpath_variants("/r", {mixed, mixed, mixed, mixed}).size(), 32u);
+  EXPECT_EQ(_joinpath_variants(native_path("/r"), {mixed, mixed, mixed, mixed}).size(), 32u);
 }
 
 TEST(SamePath, NameByNameAndWithoutCaseOnWindows) {

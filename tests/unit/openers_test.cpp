@@ -165,8 +165,10 @@ TEST(Quoting, HostileTextsReadBackWhole) {
     EXPECT_EQ(read->first, name);
     EXPECT_EQ(read->second, literal.size());
     // A shell word is one word that bash reads back as the text, running nothing.
-    const vt::RunResult run = run_bash("printf '%s|' " + sh_quote(name), tmp.path(), tmp.path());
-    EXPECT_EQ(run.out, name + "|");
+    if (!vt::on_windows()) {
+      const vt::RunResult run = run_bash("printf '%s|' " + sh_quote(name), tmp.path(), tmp.path());
+      EXPECT_EQ(run.out, name + "|");
+    }
     // cmd sees one quoted run: the only double quotes are the enclosing pair.
     const std::string quoted = cmd_quote(name);
     EXPECT_EQ(quoted.find('"', 1), quoted.size() - 1);
@@ -227,7 +229,9 @@ TEST_F(OpenersTest, PromoSnippetPrintsTheTwoLinesUnlessQuiet) {
             "printf '%s\\n%s\\n' 'Kestova 技術ライブラリへ（任意）' 'https://" VANTREL_PROMO_HOST
             "/technical-library.html?utm_source=vantrel&utm_medium="
             "terminal&utm_campaign=tools'; ");
-  EXPECT_EQ(run_bash(_promo_shell_snippet(), tmp_.path(), home_).out, kPromoLines);
+  if (!vt::on_windows()) {
+    EXPECT_EQ(run_bash(_promo_shell_snippet(), tmp_.path(), home_).out, kPromoLines);
+  }
   for (const char* value : {"0", "true", " 1", ""}) {
     vt::ScopedEnv quiet("VANTREL_QUIET", value);
     EXPECT_FALSE(_promo_shell_snippet().empty()) << "VANTREL_QUIET='" << value << "'";
@@ -516,8 +520,14 @@ TEST_F(OpenersTest, NoNotificationOffMacos) {
   EXPECT_TRUE(calls().empty());
 }
 
+// Windows itself: vantrel.exe's vectors are checked by the Windows end-to-end tests, with
+// the real cmd.
+#define SKIP_UNLESS_SIMULATED_WINDOWS() \
+  SKIP_UNLESS(windows);                 \
+  if (vt::on_windows()) GTEST_SKIP() << "fake cmd and names Windows cannot hold"
+
 TEST_F(OpenersTest, WindowsCmdCommandAndStarters) {
-  SKIP_UNLESS(windows);
+  SKIP_UNLESS_SIMULATED_WINDOWS();
   // The folder text of the example, as one name in a working folder of our own.
   const std::string example = "C:\\Users\\me\\My Drive\\Q3";
   const std::string work = tmp_ / "work";
@@ -591,7 +601,7 @@ TEST_F(OpenersTest, WindowsCmdCommandAndStarters) {
 }
 
 TEST_F(OpenersTest, WindowsHostileFolderNamesStayInsideCmdQuotes) {
-  SKIP_UNLESS(windows);
+  SKIP_UNLESS_SIMULATED_WINDOWS();
   for (const std::string& name : kHostileNames) {
     SCOPED_TRACE(name);
     const std::string dir = folder(name);
@@ -637,6 +647,8 @@ TEST_F(OpenersTest, FileManagerPerPlatform) {
 }
 
 TEST_F(OpenersTest, ProgramThatCannotStartIsAnOperatingSystemError) {
+  // Windows finds cmd in its system folder whatever PATH says.
+  if (vt::on_windows()) GTEST_SKIP() << "cmd always starts";
   const std::string dir = folder("dir");
   only_programs({});
   if (kPlatform == Platform::other) {

@@ -18,15 +18,18 @@ TEST(Exists, CountsDanglingLinksAsPresent) {
   TempDir tmp;
   write_file(tmp / "file");
   make_dirs(tmp / "dir");
-  make_symlink(tmp / "nowhere", tmp / "dangling");
   EXPECT_TRUE(_exists(tmp / "file"));
   EXPECT_TRUE(_exists(tmp / "dir"));
-  EXPECT_TRUE(_exists(tmp / "dangling"));
+  if (testing::symlinks_available()) {
+    make_symlink(tmp / "nowhere", tmp / "dangling");
+    EXPECT_TRUE(_exists(tmp / "dangling"));
+  }
   EXPECT_FALSE(_exists(tmp / "missing"));
   EXPECT_FALSE(_exists(tmp / "file/below"));
 }
 
 TEST(FinalizePath, GivesTheResolvedFolderForFilesAndKeepsWhatIsMissing) {
+  if (!testing::symlinks_available()) GTEST_SKIP() << "every path here goes through a link";
   TempDir tmp;
   write_file(tmp / "real/docs/report.txt");
   make_dirs(tmp / "real/folder");
@@ -55,17 +58,18 @@ TEST(FinalizePath, GivesTheResolvedFolderForFilesAndKeepsWhatIsMissing) {
 }
 
 TEST(ShortcutCandidates, GivesTheIdsVariantsInTheShortcutFolder) {
-  EXPECT_EQ(shortcut_candidates("/m/root", "1AbC_-9"),
-            (std::vector<std::string>{"/m/root/.shortcut-targets-by-id/1AbC_-9"}));
+  using testing::native_path;
+  EXPECT_EQ(shortcut_candidates(native_path("/m/root"), "1AbC_-9"),
+            (std::vector<std::string>{native_path("/m/root/.shortcut-targets-by-id/1AbC_-9")}));
   // A decomposed é gives itself, then its composed form.
-  EXPECT_EQ(shortcut_candidates("/m/root", "e\xCC\x81"),
-            (std::vector<std::string>{"/m/root/.shortcut-targets-by-id/e\xCC\x81",
-                                      "/m/root/.shortcut-targets-by-id/\xC3\xA9"}));
+  EXPECT_EQ(shortcut_candidates(native_path("/m/root"), "e\xCC\x81"),
+            (std::vector<std::string>{native_path("/m/root/.shortcut-targets-by-id/e\xCC\x81"),
+                                      native_path("/m/root/.shortcut-targets-by-id/\xC3\xA9")}));
 }
 
 std::string _deep(const std::string& base, int levels) {
   std::string path = base;
-  for (int i = 1; i <= levels; ++i) path += "/m" + std::to_string(i);
+  for (int i = 1; i <= levels; ++i) path += testing::native_path("/m" + std::to_string(i));
   return path;
 }
 
@@ -74,28 +78,33 @@ TEST(NearestExistingAncestor, WalksUpToAFolderInsideTheStopFolder) {
   make_dirs(tmp / "Drive/a");
   make_dirs(tmp / "Drive2/x");
   write_file(tmp / "Drive/file.txt");
-  make_symlink(tmp / "nowhere", tmp / "Drive/a/dangling");
-  make_symlink(tmp / "Drive", tmp / "DriveLink");
-  make_symlink(tmp / "Drive2", tmp / "Drive/out");  // a folder below that leads outside
+  const bool links = testing::symlinks_available();
+  if (links) {
+    make_symlink(tmp / "nowhere", tmp / "Drive/a/dangling");
+    make_symlink(tmp / "Drive", tmp / "DriveLink");
+    make_symlink(tmp / "Drive2", tmp / "Drive/out");  // a folder below that leads outside
+  }
   struct Case {
     std::string label;
     std::string path;
     std::optional<std::string> stop;
     std::optional<std::string> expected;
+    bool needs_links = false;
   };
   const Case kCases[] = {
       {"only a exists", tmp / "Drive/a/b/c", tmp / "Drive", tmp / "Drive/a"},
       {"nothing below the stop", tmp / "Drive/x/y", tmp / "Drive", tmp / "Drive"},
       {"existing folder is itself", tmp / "Drive/a", tmp / "Drive", tmp / "Drive/a"},
       {"a file on the way", tmp / "Drive/file.txt/x", tmp / "Drive", tmp / "Drive"},
-      {"a dangling link on the way", tmp / "Drive/a/dangling/x", tmp / "Drive", tmp / "Drive/a"},
+      {"a dangling link on the way", tmp / "Drive/a/dangling/x", tmp / "Drive", tmp / "Drive/a",
+       true},
       // The stop folder is compared in resolved form; the path comes back as walked.
-      {"stop folder given as a link", tmp / "DriveLink/a/b", tmp / "DriveLink",
-       tmp / "DriveLink/a"},
-      {"link stop, real path", tmp / "Drive/a/b", tmp / "DriveLink", tmp / "Drive/a"},
-      {"path through a link stop", tmp / "DriveLink/a/q", tmp / "Drive", tmp / "DriveLink/a"},
+      {"stop folder given as a link", tmp / "DriveLink/a/b", tmp / "DriveLink", tmp / "DriveLink/a",
+       true},
+      {"link stop, real path", tmp / "Drive/a/b", tmp / "DriveLink", tmp / "Drive/a", true},
+      {"path through a link stop", tmp / "DriveLink/a/q", tmp / "Drive", tmp / "DriveLink/a", true},
       {"Drive2 beside Drive", tmp / "Drive2/x/y", tmp / "Drive", std::nullopt},
-      {"folder below leads outside", tmp / "Drive/out/x/y", tmp / "Drive", std::nullopt},
+      {"folder below leads outside", tmp / "Drive/out/x/y", tmp / "Drive", std::nullopt, true},
       {"stop folder missing", tmp / "Gone/a/b", tmp / "Gone", std::nullopt},
       {"no stop folder", tmp / "Drive2/x/y/z", std::nullopt, tmp / "Drive2/x"},
       {"no stop, up to an outer folder", tmp / "Gone/a/b", std::nullopt, tmp.path()},
@@ -105,6 +114,7 @@ TEST(NearestExistingAncestor, WalksUpToAFolderInsideTheStopFolder) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.label);
+    if (c.needs_links && !links) continue;
     const std::optional<std::string_view> stop =
         c.stop ? std::optional<std::string_view>(*c.stop) : std::nullopt;
     EXPECT_EQ(nearest_existing_ancestor(c.path, stop), c.expected);

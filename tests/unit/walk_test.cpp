@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <optional>
@@ -276,7 +275,7 @@ TEST_F(XattrWalkMacTest, PassesOverFoldersThatVanishOrCannotBeListed) {
   // The folder is removed while it is examined, before the walk reaches it.
   tag("Gone", "other", "vanish");
   // Permissions do not stop the superuser, so the locked folder only exists for other users.
-  if (::geteuid() != 0) {
+  if (testing::folder_permissions_apply()) {
     make_dirs(path("Locked/Inside"));
     ::chmod(path("Locked").c_str(), 0);
   }
@@ -301,16 +300,23 @@ TEST(ShortcutTest, FirstExistingTargetPerRoot) {
   const std::string a = tmp / "GoogleDrive-a";
   const std::string b = tmp / "GoogleDrive-b";
   const std::string c = tmp / "GoogleDrive-c";
+  // The entry `name` in the shortcut folder of `root`, joined as the tool joins it.
+  const auto target = [](const std::string& root, const std::string& name) {
+    return testing::native_path(root + "/.shortcut-targets-by-id/" + name);
+  };
   for (const std::string& root : {a, b, c}) make_dirs(root + "/.shortcut-targets-by-id");
   make_dirs(a + "/.shortcut-targets-by-id/Both/Folder");
   make_dirs(b + "/.shortcut-targets-by-id/Both");
   make_dirs(b + "/.shortcut-targets-by-id/OnlyB");
   write_file(a + "/.shortcut-targets-by-id/AFile");
   make_dirs(tmp / "elsewhere");
-  make_symlink(tmp / "elsewhere", c + "/.shortcut-targets-by-id/Linked");
-  make_symlink(tmp / "missing", c + "/.shortcut-targets-by-id/Dangling");
-  // A root reached through a link: its target folder counts again.
-  make_symlink(a, tmp / "alias-of-a");
+  const bool links = testing::symlinks_available();
+  if (links) {
+    make_symlink(tmp / "elsewhere", c + "/.shortcut-targets-by-id/Linked");
+    make_symlink(tmp / "missing", c + "/.shortcut-targets-by-id/Dangling");
+    // A root reached through a link: its target folder counts again.
+    make_symlink(a, tmp / "alias-of-a");
+  }
 
   struct Case {
     const char* name;
@@ -318,36 +324,31 @@ TEST(ShortcutTest, FirstExistingTargetPerRoot) {
     std::string id;
     std::optional<std::string> path;
     std::optional<std::string> note;
+    bool needs_links = false;
   };
-  const std::string both_a = a + "/.shortcut-targets-by-id/Both";
+  const std::string both_a = target(a, "Both");
   const Case kCases[] = {
       {"two roots: S3 note",
        {a, b, c},
        "Both",
        both_a,
        "複数アカウントで一致（S3）。最初のマウントを採用: " + both_a + "（他 1 件）"},
-      {"one root of three", {a, b, c}, "OnlyB", b + "/.shortcut-targets-by-id/OnlyB", std::nullopt},
+      {"one root of three", {a, b, c}, "OnlyB", target(b, "OnlyB"), std::nullopt},
       {"same folder through two roots",
        {a, tmp / "alias-of-a"},
        "Both",
        both_a,
-       "複数アカウントで一致（S3）。最初のマウントを採用: " + both_a + "（他 1 件）"},
-      {"a file is kept, not its folder",
-       {a},
-       "AFile",
-       a + "/.shortcut-targets-by-id/AFile",
-       std::nullopt},
-      {"a link is resolved", {c}, "Linked", tmp / "elsewhere", std::nullopt},
-      {"a dangling link counts",
-       {c},
-       "Dangling",
-       c + "/.shortcut-targets-by-id/Dangling",
-       std::nullopt},
+       "複数アカウントで一致（S3）。最初のマウントを採用: " + both_a + "（他 1 件）",
+       true},
+      {"a file is kept, not its folder", {a}, "AFile", target(a, "AFile"), std::nullopt},
+      {"a link is resolved", {c}, "Linked", tmp / "elsewhere", std::nullopt, true},
+      {"a dangling link counts", {c}, "Dangling", target(c, "Dangling"), std::nullopt, true},
       {"absent", {a, b, c}, "Nowhere", std::nullopt, std::nullopt},
       {"no roots", {}, "Both", std::nullopt, std::nullopt},
   };
   for (const Case& test : kCases) {
     SCOPED_TRACE(test.name);
+    if (test.needs_links && !links) continue;
     const std::optional<ResolveResult> found = resolve_via_shortcut(test.roots, test.id);
     ASSERT_EQ(found.has_value(), test.path.has_value());
     if (!found) continue;

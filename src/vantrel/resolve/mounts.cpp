@@ -55,7 +55,7 @@ void _append_other_roots(std::vector<std::string>& roots) {
     if (sys::is_dir(candidate) && !_contains_path(roots, candidate)) roots.push_back(candidate);
   }
   for (char letter = 'G'; letter <= 'Z'; ++letter) {
-    const std::string drive = std::string(1, letter) + ":/";
+    const std::string drive = sys::drive_root(letter);
     if (!sys::exists(drive)) continue;
     if (sys::is_dir(sys::join(drive, "My Drive")) || sys::is_dir(sys::join(drive, "マイドライブ"))) {
       roots.push_back(drive);

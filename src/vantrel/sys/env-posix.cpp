@@ -18,6 +18,8 @@ void set_env(std::string_view name, std::string_view value) {
   ::setenv(std::string(name).c_str(), std::string(value).c_str(), 1);
 }
 
+void unset_env(std::string_view name) { ::unsetenv(std::string(name).c_str()); }
+
 std::string home_dir() {
   if (auto home = get_env("HOME"); home && !home->empty()) return *home;
   if (const passwd* pw = ::getpwuid(::getuid()); pw != nullptr && pw->pw_dir != nullptr) {

@@ -13,6 +13,9 @@ std::optional<std::string> get_env(std::string_view name);
 /// Sets the variable in this process's environment, replacing any value; children inherit it.
 void set_env(std::string_view name, std::string_view value);
 
+/// Removes the variable from this process's environment; nothing when it is unset.
+void unset_env(std::string_view name);
+
 /// The user's home folder as the platform reports it (HOME, else the password database;
 /// USERPROFILE on Windows). Empty when it cannot be determined.
 std::string home_dir();

@@ -1,5 +1,6 @@
 #include "vantrel/sys/fs.h"
 
+#include <algorithm>
 #include <chrono>
 #include <system_error>
 
@@ -45,11 +46,19 @@ std::string filename(std::string_view path) { return from_path(to_path(path).fil
 
 std::vector<std::string> components(std::string_view path) {
   std::vector<std::string> out;
-  for (const fs::path& part : to_path(path)) {
+  // Separators made native in the text first: path::make_preferred leaves the parsed root
+  // directory of "C:/x" as "/" (libstdc++ for MinGW), so the two spellings would differ.
+  std::string text(path);
+  std::replace(text.begin(), text.end(), '/', static_cast<char>(fs::path::preferred_separator));
+  for (const fs::path& part : to_path(text)) {
     std::string name = from_path(part);
     if (!name.empty()) out.push_back(std::move(name));
   }
   return out;
+}
+
+std::string drive_root(char letter) {
+  return std::string{letter, ':', static_cast<char>(fs::path::preferred_separator)};
 }
 
 bool exists(std::string_view path) {

@@ -25,8 +25,13 @@ std::string parent(std::string_view path);
 /// The last name of the path (empty for a root).
 std::string filename(std::string_view path);
 
-/// The names of a path, root first ("/" for an absolute POSIX path).
+/// The names of a path, root first ("/" for an absolute POSIX path; "C:" then "\" for a
+/// Windows one, whichever separator it was written with).
 std::vector<std::string> components(std::string_view path);
+
+/// The root folder of a drive letter in the platform's form: "G:\" on Windows, "G:/"
+/// elsewhere (where it is an ordinary relative name).
+std::string drive_root(char letter);
 
 bool exists(std::string_view path);         ///< follows links
 bool is_symlink(std::string_view path);     ///< the path itself is a link

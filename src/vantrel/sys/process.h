@@ -16,8 +16,11 @@ std::optional<std::string> find_executable(std::string_view name);
 
 /// Starts `argv` (argv[0] looked up through PATH unless it holds a separator) with this
 /// process's standard streams, waits for it with no time limit and returns its exit status
-/// (128 + signal number when a signal ended it). The child starts with default signal
-/// dispositions and an empty signal mask. Throws std::system_error when it cannot be started.
+/// (128 + signal number when a signal ended it). On Windows the vector becomes a command
+/// line by `windows_command_line`, except for cmd, whose command line is `cmd_command_line`:
+/// the arguments after its /c or /k unchanged, a second cmd's command escaped. The child
+/// starts with default signal dispositions and an empty signal mask. Throws
+/// std::system_error when it cannot be started.
 int run(const std::vector<std::string>& argv);
 
 /// How `run_capture` treats the child.

@@ -1,0 +1,57 @@
+#include <windows.h>
+
+#include <string>
+
+#include "vantrel/sys/output.h"
+#include "vantrel/sys/wide-win32.h"
+
+namespace vantrel::sys {
+
+namespace {
+
+// A console takes UTF-16 through WriteConsoleW, whatever its code page; a pipe or a file gets
+// the UTF-8 bytes as they are.
+void _write_line(DWORD which, std::string_view text) {
+  const HANDLE handle = ::GetStdHandle(which);
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
+  std::string line(text);
+  line += '\n';
+  DWORD mode = 0;
+  if (::GetConsoleMode(handle, &mode)) {
+    const std::wstring wide = widen(line);
+    const wchar_t* data = wide.data();
+    size_t left = wide.size();
+    while (left > 0) {
+      DWORD written = 0;
+      if (!::WriteConsoleW(handle, data, static_cast<DWORD>(left), &written, nullptr) ||
+          written == 0) {
+        return;
+      }
+      data += written;
+      left -= written;
+    }
+    return;
+  }
+  const char* data = line.data();
+  size_t left = line.size();
+  while (left > 0) {
+    DWORD written = 0;
+    if (!::WriteFile(handle, data, static_cast<DWORD>(left), &written, nullptr)) {
+      const DWORD error = ::GetLastError();
+      if (error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA) ::ExitProcess(0);
+      return;
+    }
+    data += written;
+    left -= written;
+  }
+}
+
+}  // namespace
+
+void prepare_output() {}
+
+void write_line_stdout(std::string_view text) { _write_line(STD_OUTPUT_HANDLE, text); }
+
+void write_line_stderr(std::string_view text) { _write_line(STD_ERROR_HANDLE, text); }
+
+}  // namespace vantrel::sys

@@ -1,0 +1,230 @@
+#include <windows.h>
+
+#include <algorithm>
+#include <system_error>
+
+#include "vantrel/sys/cmdline.h"
+#include "vantrel/sys/env.h"
+#include "vantrel/sys/fs.h"
+#include "vantrel/sys/process.h"
+#include "vantrel/sys/text.h"
+#include "vantrel/sys/wide-win32.h"
+
+namespace vantrel::sys {
+
+namespace {
+
+constexpr std::string_view kDefaultPathext = ".COM;.EXE;.BAT;.CMD";
+
+// Closes a handle on every way out of a scope.
+struct Handle {
+  HANDLE h = nullptr;
+  Handle() = default;
+  explicit Handle(HANDLE handle) : h(handle) {}
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  ~Handle() { reset(); }
+  void reset() {
+    if (h != nullptr && h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
+    h = nullptr;
+  }
+};
+
+std::vector<std::string> _split(std::string_view list) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t end = list.find(';', start);
+    if (end == std::string_view::npos) end = list.size();
+    std::string item(trim(list.substr(start, end - start)));
+    // PATH entries may be quoted ("C:\Program Files\x").
+    if (item.size() >= 2 && item.front() == '"' && item.back() == '"') {
+      item = item.substr(1, item.size() - 2);
+    }
+    if (!item.empty()) out.push_back(std::move(item));
+    start = end + 1;
+  }
+  return out;
+}
+
+bool _has_extension(std::string_view name) {
+  const size_t dot = name.rfind('.');
+  return dot != std::string_view::npos && name.find_first_of("/\\", dot) == std::string_view::npos;
+}
+
+// `path` itself when it has an extension and names a file, else the first of `path` with an
+// extension of PATHEXT appended that names a file.
+std::optional<std::string> _with_extensions(const std::string& path,
+                                            const std::vector<std::string>& extensions) {
+  if (_has_extension(filename(path)) && is_regular_file(path)) return path;
+  for (const std::string& ext : extensions) {
+    std::string candidate = path + ext;
+    if (is_regular_file(candidate)) return candidate;
+  }
+  return std::nullopt;
+}
+
+// cmd does not split its command line the C runtime's way: see `cmd_command_line`.
+std::string _command_line(const std::vector<std::string>& argv) {
+  return is_cmd(argv[0]) ? cmd_command_line(argv) : windows_command_line(argv);
+}
+
+[[noreturn]] void _fail(DWORD error, const std::string& what) {
+  throw std::system_error(static_cast<int>(error), std::system_category(), what);
+}
+
+// Starts `argv` suspended or not; the caller owns the handles it gets back.
+PROCESS_INFORMATION _start(const std::vector<std::string>& argv, STARTUPINFOW& startup,
+                           DWORD flags) {
+  if (argv.empty()) _fail(ERROR_INVALID_PARAMETER, "empty command");
+  // Our own PATH and PATHEXT search first; what it cannot find is left to the system's
+  // search (the program's folder, the system folders), as for "explorer" or "cmd".
+  const std::optional<std::string> program = find_executable(argv[0]);
+  const std::wstring application = program ? widen(*program) : std::wstring();
+  std::wstring command_line = widen(_command_line(argv));
+  PROCESS_INFORMATION info{};
+  if (!::CreateProcessW(program ? application.c_str() : nullptr, command_line.data(), nullptr,
+                        nullptr, TRUE, flags | CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr,
+                        &startup, &info)) {
+    _fail(::GetLastError(), "cannot start " + argv[0]);
+  }
+  return info;
+}
+
+int _exit_status(HANDLE process) {
+  DWORD code = 0;
+  if (!::GetExitCodeProcess(process, &code)) return -1;
+  return static_cast<int>(code);
+}
+
+HANDLE _inheritable_std_handle(DWORD which) {
+  const HANDLE handle = ::GetStdHandle(which);
+  if (handle != nullptr && handle != INVALID_HANDLE_VALUE) {
+    ::SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+  }
+  return handle;
+}
+
+Handle _open_null(bool write) {
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+  return Handle(::CreateFileW(L"NUL", write ? GENERIC_WRITE : GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, OPEN_EXISTING, 0, nullptr));
+}
+
+// Reads a pipe to its end on a thread of its own, so the caller can wait with a time limit.
+struct PipeReader {
+  HANDLE pipe;
+  size_t max_output;
+  std::string out;
+
+  static DWORD WINAPI run(LPVOID self) {
+    auto* reader = static_cast<PipeReader*>(self);
+    char buffer[4096];
+    for (;;) {
+      DWORD n = 0;
+      if (!::ReadFile(reader->pipe, buffer, sizeof buffer, &n, nullptr) || n == 0) break;
+      const size_t room = reader->max_output - std::min(reader->max_output, reader->out.size());
+      reader->out.append(buffer, std::min(room, static_cast<size_t>(n)));
+    }
+    return 0;
+  }
+};
+
+}  // namespace
+
+std::optional<std::string> find_executable(std::string_view name) {
+  if (name.empty()) return std::nullopt;
+  const std::vector<std::string> extensions =
+      _split(get_env("PATHEXT").value_or(std::string(kDefaultPathext)));
+  if (name.find_first_of("/\\:") != std::string_view::npos) {
+    return _with_extensions(std::string(name), extensions);
+  }
+  for (const std::string& dir : _split(get_env("PATH").value_or(""))) {
+    if (auto found = _with_extensions(join(dir, name), extensions)) return found;
+  }
+  return std::nullopt;
+}
+
+int run(const std::vector<std::string>& argv) {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = _inheritable_std_handle(STD_INPUT_HANDLE);
+  startup.hStdOutput = _inheritable_std_handle(STD_OUTPUT_HANDLE);
+  startup.hStdError = _inheritable_std_handle(STD_ERROR_HANDLE);
+  const PROCESS_INFORMATION info = _start(argv, startup, 0);
+  Handle process(info.hProcess);
+  Handle thread(info.hThread);
+  ::WaitForSingleObject(process.h, INFINITE);
+  return _exit_status(process.h);
+}
+
+CaptureResult run_capture(const std::vector<std::string>& argv, const CaptureOptions& options) {
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+  Handle read_end, write_end;
+  if (!::CreatePipe(&read_end.h, &write_end.h, &sa, 0)) _fail(::GetLastError(), "pipe");
+  ::SetHandleInformation(read_end.h, HANDLE_FLAG_INHERIT, 0);
+  Handle null_in = _open_null(false);
+  Handle null_err = options.discard_stderr ? _open_null(true) : Handle();
+
+  // Every process the child starts stays in its job, so closing the job ends them all.
+  Handle job(::CreateJobObjectW(nullptr, nullptr));
+  if (job.h == nullptr) _fail(::GetLastError(), "job object");
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  ::SetInformationJobObject(job.h, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = null_in.h;
+  startup.hStdOutput = write_end.h;
+  startup.hStdError =
+      options.discard_stderr ? null_err.h : _inheritable_std_handle(STD_ERROR_HANDLE);
+
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  const PROCESS_INFORMATION info = _start(argv, startup, CREATE_SUSPENDED);
+  Handle process(info.hProcess);
+  Handle thread(info.hThread);
+  ::AssignProcessToJobObject(job.h, process.h);
+  ::ResumeThread(thread.h);
+  write_end.reset();
+
+  const auto millis_left = [&]() -> DWORD {
+    if (!options.time_limit) return INFINITE;
+    const auto left = *options.time_limit - (Clock::now() - start);
+    if (left <= std::chrono::duration<double>::zero()) return 0;
+    return static_cast<DWORD>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+  };
+
+  PipeReader reader{read_end.h, options.max_output, {}};
+  Handle reader_thread(::CreateThread(nullptr, 0, &PipeReader::run, &reader, 0, nullptr));
+  if (reader_thread.h == nullptr) {
+    ::TerminateJobObject(job.h, 1);
+    _fail(::GetLastError(), "reader thread");
+  }
+
+  CaptureResult result;
+  // First the output ends (every writer closed the pipe), then the child ends.
+  if (::WaitForSingleObject(reader_thread.h, millis_left()) != WAIT_OBJECT_0 ||
+      ::WaitForSingleObject(process.h, millis_left()) != WAIT_OBJECT_0) {
+    result.timed_out = true;
+  }
+  // Ends the child and anything it left running; their pipe ends close with them.
+  ::TerminateJobObject(job.h, 1);
+  ::WaitForSingleObject(process.h, INFINITE);
+  if (::WaitForSingleObject(reader_thread.h, 1000) != WAIT_OBJECT_0) {
+    ::CancelSynchronousIo(reader_thread.h);
+    ::WaitForSingleObject(reader_thread.h, INFINITE);
+  }
+  result.out = std::move(reader.out);
+  result.status = result.timed_out ? -1 : _exit_status(process.h);
+  return result;
+}
+
+std::string describe_run(std::string_view program, int status) {
+  return "'" + std::string(program) + "' exited with status " + std::to_string(status);
+}
+
+}  // namespace vantrel::sys

@@ -1,0 +1,117 @@
+// vantrel.exe on Windows: mount roots from the user profile and drive letters, paths in
+// Windows form, exit statuses, and Japanese text through the command line and the output.
+#include <gtest/gtest.h>
+
+#include "e2e-windows/windows_run.h"
+#include "support/test_drive.h"
+#include "support/testing.h"
+
+namespace vantrel::testing {
+namespace {
+
+constexpr const char* kMyDriveUrl = "https://drive.google.com/drive/my-drive";
+
+class WindowsMounts : public ::testing::Test {
+ protected:
+  TempDir tmp;
+  std::string profile = tmp / "Users\\me";
+  void SetUp() override { make_dirs(profile); }
+  RunResult run(const std::vector<std::string>& args) {
+    return run_vantrel(args, windows_env(profile), tmp.path());
+  }
+};
+
+TEST_F(WindowsMounts, MyDriveOnDriveLetterPrintsInWindowsForm) {
+  TestDrive drive;
+  if (!drive.usable()) GTEST_SKIP() << "no test drive letter mapped";
+  struct Case {
+    const char* folder;
+  };
+  const Case kCases[] = {{"My Drive"}, {"マイドライブ"}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.folder);
+    make_dirs(drive / c.folder);
+    const RunResult r = run({"--print-only", kMyDriveUrl});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, drive.root() + c.folder + "\n");
+    EXPECT_EQ(r.err, "");
+    remove_all(drive / c.folder);
+  }
+}
+
+TEST_F(WindowsMounts, ProfileRootComesBeforeDriveLetter) {
+  TestDrive drive;
+  if (!drive.usable()) GTEST_SKIP() << "no test drive letter mapped";
+  make_dirs(drive / "My Drive");
+  make_dirs(profile + "\\Google Drive\\マイドライブ");
+  const RunResult r = run({"--print-only", kMyDriveUrl});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, profile + "\\Google Drive\\マイドライブ\n");
+}
+
+TEST_F(WindowsMounts, ProfileNamedInOtherLetterCaseIsOneRoot) {
+  make_dirs(profile + "\\Google Drive\\My Drive");
+  std::string shouted = profile;
+  for (char& c : shouted) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  // USERPROFILE in capitals: the folder is found all the same, and printed as named.
+  const RunResult r = run_vantrel({"--print-only", kMyDriveUrl}, windows_env(shouted), tmp.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, shouted + "\\Google Drive\\My Drive\n");
+}
+
+TEST_F(WindowsMounts, ExitStatusesAndMessages) {
+  TestDrive drive;  // emptied: no drive letter holds a Drive mount
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err_start;
+  };
+  const Case kCases[] = {
+      {{"--print-only", kMyDriveUrl},
+       1,
+       "[S2] Google Drive for Desktop のマウントが見つかりません。"},
+      {{"--print-only"},
+       1,
+       "[S12] Windows では URL を引数で渡してください（ブックマークレットまたは拡張を使用）。\n"},
+      {{"--print-only", "https://example.com/folders/abc"},
+       1,
+       "[S1] このタブは Google Drive / Docs の URL ではありません。\n"},
+      {{"--open", "nowhere", kMyDriveUrl}, 2, "usage: vantrel"},
+      {{"--bogus"}, 2, "usage: vantrel"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.args.front());
+    const RunResult r = run(c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.substr(0, c.err_start.size()), c.err_start) << r.err;
+  }
+}
+
+TEST_F(WindowsMounts, HelpGoesToStandardOutputAsUtf8) {
+  const RunResult r = run({"--help"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("Google Drive の URL から、同期済みローカルフォルダを開きます"),
+            std::string::npos)
+      << r.out;
+}
+
+TEST_F(WindowsMounts, JapaneseArgumentsArriveWhole) {
+  // The second address is refused and named in the message: it must come back exactly,
+  // which a main() reading the ANSI code page cannot do.
+  const std::string name = "https://drive.google.com/drive/folders/日本語フォルダ_ü";
+  const RunResult r = run({kMyDriveUrl, name});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("余分な引数があります: " + name), std::string::npos) << r.err;
+}
+
+TEST_F(WindowsMounts, LinkWithJapaneseAddressIsUnwrapped) {
+  make_dirs(profile + "\\Google Drive\\My Drive");
+  const RunResult r =
+      run({"--print-only", "vantrel://open?url=https%3A%2F%2Fdrive.google.com%2Fdrive%2Fmy-drive"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, profile + "\\Google Drive\\My Drive\n");
+}
+
+}  // namespace
+}  // namespace vantrel::testing

@@ -1,0 +1,52 @@
+// Normalisation and case mapping, the same table for utf8proc and for Windows' NormalizeString.
+#include "vantrel/sys/unicode.h"
+
+#include <gtest/gtest.h>
+
+namespace vantrel::sys {
+namespace {
+
+// "マイドライブ" with its two voiced marks composed, and decomposed.
+const std::string kNfc = "\u30DE\u30A4\u30C9\u30E9\u30A4\u30D6";
+const std::string kNfd = "\u30DE\u30A4\u30C8\u3099\u30E9\u30A4\u30D5\u3099";
+
+TEST(Normalization, ComposesAndDecomposes) {
+  struct Case {
+    const char* name;
+    std::string in, nfc, nfd;
+  };
+  const Case kCases[] = {
+      {"ascii", "My Drive", "My Drive", "My Drive"},
+      {"empty", "", "", ""},
+      {"katakana composed", kNfc, kNfc, kNfd},
+      {"katakana decomposed", kNfd, kNfc, kNfd},
+      {"latin", "Caf\u00E9 e\u0301", "Caf\u00E9 \u00E9", "Cafe\u0301 e\u0301"},
+      {"hangul", "\uD55C", "\uD55C", "\u1112\u1161\u11AB"},
+      {"outside the BMP", "\U0001F4C1 e\u0301", "\U0001F4C1 \u00E9", "\U0001F4C1 e\u0301"},
+      {"not UTF-8", "e\u0301\xff", "e\u0301\xff", "e\u0301\xff"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(to_nfc(c.in), c.nfc);
+    EXPECT_EQ(to_nfd(c.in), c.nfd);
+  }
+}
+
+TEST(UpperSimple, MapsEachCodePointAlone) {
+  struct Case {
+    std::string in, out;
+  };
+  const Case kCases[] = {
+      {"c:\\users\\me", "C:\\USERS\\ME"},
+      {"\u00E9t\u00E9 \u03C3", "\u00C9T\u00C9 \u03A3"},
+      {kNfc, kNfc},
+      {"a\xffz", "A\xffZ"},  // invalid bytes pass through
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(to_upper_simple(c.in), c.out);
+  }
+}
+
+}  // namespace
+}  // namespace vantrel::sys
