@@ -98,6 +98,22 @@ void utf8_append(std::string& out, char32_t c) {
   }
 }
 
+std::string map_code_points(std::string_view s, char32_t (*map)(char32_t)) {
+  std::string out;
+  out.reserve(s.size());
+  size_t pos = 0;
+  while (pos < s.size()) {
+    const size_t start = pos;
+    char32_t cp;
+    if (utf8_next(s, pos, cp)) {
+      utf8_append(out, map(cp));
+    } else {
+      out.append(s.substr(start, pos - start));
+    }
+  }
+  return out;
+}
+
 std::string utf8_sanitize(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());

@@ -30,6 +30,9 @@ std::string utf8_sanitize(std::string_view bytes);
 /// for an invalid sequence.
 bool utf8_next(std::string_view s, size_t& pos, char32_t& out);
 
+/// `s` with `map` applied to each code point; invalid bytes pass through untouched.
+std::string map_code_points(std::string_view s, char32_t (*map)(char32_t));
+
 /// Appends the UTF-8 form of `c`.
 void utf8_append(std::string& out, char32_t c);
 

@@ -36,19 +36,9 @@ std::string to_nfc(std::string_view s) { return _map(s, UTF8PROC_COMPOSE); }
 std::string to_nfd(std::string_view s) { return _map(s, UTF8PROC_DECOMPOSE); }
 
 std::string to_upper_simple(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  size_t pos = 0;
-  while (pos < s.size()) {
-    const size_t start = pos;
-    char32_t cp;
-    if (utf8_next(s, pos, cp)) {
-      utf8_append(out, static_cast<char32_t>(utf8proc_toupper(static_cast<utf8proc_int32_t>(cp))));
-    } else {
-      out.append(s.substr(start, pos - start));
-    }
-  }
-  return out;
+  return map_code_points(s, [](char32_t cp) {
+    return static_cast<char32_t>(utf8proc_toupper(static_cast<utf8proc_int32_t>(cp)));
+  });
 }
 
 }  // namespace vantrel::sys

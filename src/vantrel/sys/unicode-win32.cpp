@@ -57,20 +57,6 @@ std::string to_nfc(std::string_view s) { return _normalize(s, NormalizationC); }
 
 std::string to_nfd(std::string_view s) { return _normalize(s, NormalizationD); }
 
-std::string to_upper_simple(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  size_t pos = 0;
-  while (pos < s.size()) {
-    const size_t start = pos;
-    char32_t cp;
-    if (utf8_next(s, pos, cp)) {
-      utf8_append(out, _upper(cp));
-    } else {
-      out.append(s.substr(start, pos - start));
-    }
-  }
-  return out;
-}
+std::string to_upper_simple(std::string_view s) { return map_code_points(s, _upper); }
 
 }  // namespace vantrel::sys
