@@ -8,7 +8,7 @@ FUZZ_SECONDS ?= 300
 FUZZ_SMOKE_SECONDS ?= 20
 
 .PHONY: all deps test-deps configure build demo test test-sanitize fuzz-build fuzz fuzz-smoke \
-	test-windows bench install package clean
+	test-windows test-macos package-macos bench install package clean
 
 all: build
 
@@ -53,6 +53,17 @@ fuzz-smoke: fuzz-build
 test-windows:
 	@scripts/install-deps-windows
 	@scripts/test-windows
+
+# Cross-builds the universal macOS binary with Zig and checks it and its package (build/macos).
+test-macos:
+	@scripts/install-deps-macos
+	@scripts/test-macos
+
+# build/macos/vantrel-<version>-macos-universal.tar.gz: the binary, manual page, completions,
+# link handler sources and install.sh.
+package-macos:
+	@scripts/install-deps-macos
+	@scripts/build-macos
 
 bench: configure
 	@cmake --build --preset $(PRESET) --target vantrel vantrel_benchmarks vantrel_fakes make_bench_fixture

@@ -1,5 +1,6 @@
 #include "support/snapshot.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -34,7 +35,10 @@ std::map<std::string, std::string> tree_snapshot(const std::string& root) {
     } else if (it->is_directory()) {
       out[relative] = "dir";
     } else {
-      const auto mtime = it->last_write_time().time_since_epoch().count();
+      // In nanoseconds: libc++ counts file times in a 128-bit type that to_string does not take.
+      const auto mtime = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                             it->last_write_time().time_since_epoch())
+                             .count();
       out[relative] = "file " + std::to_string(it->file_size()) + " " + std::to_string(mtime) +
                       " " + std::to_string(_checksum(it->path()));
     }

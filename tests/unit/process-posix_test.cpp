@@ -1,5 +1,3 @@
-#include "vantrel/sys/process.h"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -9,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <system_error>
@@ -17,6 +16,7 @@
 #include "support/testing.h"
 #include "vantrel/sys/output.h"
 #include "vantrel/sys/platform.h"
+#include "vantrel/sys/process.h"
 
 namespace vantrel::sys {
 namespace {
@@ -26,11 +26,13 @@ using Seconds = std::chrono::duration<double>;
 using testing::ScopedEnv;
 using testing::TempDir;
 
-// True once `pid` has ended: gone, or a zombie waiting for its new parent.
+// True once `pid` has ended: gone, or a zombie waiting for its new parent (which /proc shows;
+// where there is no /proc, as on macOS, the new parent reaps it at once).
 bool _ended(int pid) {
+  if (::kill(pid, 0) != 0) return errno == ESRCH;
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
   std::string line;
-  if (!std::getline(stat, line)) return true;
+  if (!std::getline(stat, line)) return false;
   const size_t close = line.rfind(')');
   return close != std::string::npos && close + 2 < line.size() &&
          (line[close + 2] == 'Z' || line[close + 2] == 'X');
@@ -139,6 +141,7 @@ unsigned long long ignored_mask(const std::string& status_text) {
 
 TEST(Process, ChildrenDoNotInheritTheIgnoredBrokenPipeSignal) {
   if (kSimulated) GTEST_SKIP() << "the same code as the native build";
+  if (!std::filesystem::exists("/proc/self/status")) GTEST_SKIP() << "reads masks from /proc";
   prepare_output();  // what main does: a broken pipe of our own is no signal
   const unsigned long long pipe_bit = 1ULL << (SIGPIPE - 1);
 

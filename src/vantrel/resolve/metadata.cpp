@@ -50,7 +50,7 @@ bool _is_unsafe_name(std::string_view name) {
 }
 
 // File-system tests of one call, each path tested at most once.
-class _Probes {
+class Probes {
  public:
   bool is_dir(const std::string& path) { return _memo(dirs_, path, sys::is_dir); }
   bool exists(const std::string& path) { return _memo(present_, path, _exists); }
@@ -78,7 +78,7 @@ class _Probes {
 // can exist only when the folder holding it is a folder: below a missing folder nothing is
 // tested, and not even the text is built, since all such a path can give is its nearest
 // folder above, which is known already.
-struct _Node {
+struct Node {
   std::string path;           // built only when the holding folder is a folder
   int depth = 0;              // names joined below the join root (an empty name adds none)
   bool parent_is_dir = true;  // false: the path cannot exist
@@ -87,7 +87,7 @@ struct _Node {
 };
 
 // A missing candidate, kept until it is known that no candidate exists at all.
-struct _Missing {
+struct Missing {
   size_t root = 0;
   std::string path;                // the candidate (walked up when `known` is false)
   bool known = false;              // the nearest folder above it was found while expanding
@@ -95,9 +95,9 @@ struct _Missing {
 };
 
 // Candidates, matches and misses of one call to resolve_via_metadata.
-class _Search {
+class Search {
  public:
-  _Search(const std::vector<std::string>& roots, std::string_view item_id, bool allow_fallback)
+  Search(const std::vector<std::string>& roots, std::string_view item_id, bool allow_fallback)
       : roots_(roots), item_id_(item_id), allow_fallback_(allow_fallback) {}
 
   // Tries the name chain of one database under every mount root.
@@ -141,7 +141,7 @@ class _Search {
     if (!exact_.empty()) return _pick(exact_);
     if (!allow_fallback_) return std::nullopt;
     std::vector<ResolveResult> parents;
-    for (const _Missing& missing : missing_) {
+    for (const Missing& missing : missing_) {
       std::optional<std::string> dir;
       if (!missing.known) {
         dir = nearest_existing_ancestor(missing.path, roots_[missing.root]);
@@ -166,7 +166,7 @@ class _Search {
                std::span<const std::vector<std::string>> names, std::string_view source,
                bool is_folder) {
     nodes_.clear();
-    _Node top{.path = join_root, .depth = 0, .parent_is_dir = true};
+    Node top{.path = join_root, .depth = 0, .parent_is_dir = true};
     top.is_dir = probes_.is_dir(join_root);
     top.nearest_dir = top.is_dir ? 0 : -1;
     // Without a join root, misses are walked up from their own text (rare: a root vanished).
@@ -184,8 +184,8 @@ class _Search {
             next.push_back(base);
             continue;
           }
-          const _Node& parent = nodes_[base];
-          _Node node;
+          const Node& parent = nodes_[base];
+          Node node;
           node.depth = parent.depth + 1;
           node.parent_is_dir = parent.is_dir;
           if (node.parent_is_dir || build_all) node.path = sys::join(parent.path, variant);
@@ -199,8 +199,8 @@ class _Search {
       std::swap(level, next);
     }
     for (int index : level) {
-      const _Node& node = nodes_[index];
-      const _Node* nearest = node.nearest_dir >= 0 ? &nodes_[node.nearest_dir] : nullptr;
+      const Node& node = nodes_[index];
+      const Node* nearest = node.nearest_dir >= 0 ? &nodes_[node.nearest_dir] : nullptr;
       _consider(r, node.path, source, is_folder, &node, nearest);
     }
   }
@@ -208,7 +208,7 @@ class _Search {
   // Tests one candidate of mount root `r`: an exact match, or a miss kept for the fallback.
   // `node` is what the expansion knows of the candidate, when it came from one.
   void _consider(size_t r, const std::string& path, std::string_view source, bool is_folder,
-                 const _Node* node, const _Node* nearest) {
+                 const Node* node, const Node* nearest) {
     // A path below a missing folder is missing, and equal to an earlier candidate only when
     // that one is missing too: it can only add its nearest folder to the misses.
     if (node != nullptr && !node->parent_is_dir) return _miss(r, path, node, nearest);
@@ -226,7 +226,7 @@ class _Search {
   }
 
   // Keeps a missing candidate for the fallback, as long as nothing exists.
-  void _miss(size_t r, const std::string& path, const _Node* node, const _Node* nearest) {
+  void _miss(size_t r, const std::string& path, const Node* node, const Node* nearest) {
     if (!allow_fallback_ || !exact_.empty()) return;
     if (node == nullptr || nearest == nullptr) {
       missing_.push_back({.root = r, .path = path, .known = false, .dir = std::nullopt});
@@ -242,11 +242,11 @@ class _Search {
   const std::vector<std::string>& roots_;
   const std::string item_id_;
   const bool allow_fallback_;
-  _Probes probes_;
-  std::vector<_Node> nodes_;
+  Probes probes_;
+  std::vector<Node> nodes_;
   std::unordered_set<std::string> seen_;
   std::vector<ResolveResult> exact_;
-  std::vector<_Missing> missing_;
+  std::vector<Missing> missing_;
   std::set<std::pair<size_t, std::string>> missing_seen_;
 };
 
@@ -300,7 +300,7 @@ std::optional<ResolveResult> resolve_via_metadata(const std::vector<std::string>
 
   std::optional<std::string> last_err;
   bool query_ok = false;
-  _Search search(cloud_roots, item_id, allow_parent_fallback);
+  Search search(cloud_roots, item_id, allow_parent_fallback);
   for (const std::string& db_path : dbs) {
     std::optional<SqliteDb> con;
     std::optional<SqliteRow> row;

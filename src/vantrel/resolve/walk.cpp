@@ -51,9 +51,9 @@ bool _has_shared_component(const std::string& path) {
 }
 
 // One walk over the mount roots; the clock and the entry count run across all of them.
-class _XattrWalk {
+class XattrWalk {
  public:
-  _XattrWalk(std::string_view item_id, const WalkOptions& options)
+  XattrWalk(std::string_view item_id, const WalkOptions& options)
       : item_id_(item_id),
         options_(options),
         start_(Clock::now()),
@@ -153,7 +153,7 @@ std::optional<ResolveResult> resolve_via_xattr_walk(const std::vector<std::strin
                                                     std::string_view item_id,
                                                     const WalkOptions& options) {
   if constexpr (sys::kPlatform != sys::Platform::macos) return std::nullopt;
-  _XattrWalk walk(item_id, options);
+  XattrWalk walk(item_id, options);
   for (const std::string& root : cloud_roots) {
     if (auto found = walk.walk_root(root)) return found;
     if (walk.limit_reached()) return std::nullopt;

@@ -1,18 +1,16 @@
 #include <fcntl.h>
 #include <poll.h>
-#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <time.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <system_error>
 
+#include "vantrel/sys/child_exit.h"
 #include "vantrel/sys/env.h"
 #include "vantrel/sys/fs.h"
 #include "vantrel/sys/process.h"
@@ -76,8 +74,8 @@ pid_t _spawn(const std::vector<std::string>& argv, const FileActions& actions,
   if (argv.empty()) throw std::system_error(EINVAL, std::generic_category(), "empty command");
   std::vector<char*> c_argv = _c_argv(argv);
   pid_t pid = -1;
-  const int rc = ::posix_spawnp(&pid, c_argv[0], &actions.actions, &attr.attr, c_argv.data(),
-                                environ);
+  const int rc =
+      ::posix_spawnp(&pid, c_argv[0], &actions.actions, &attr.attr, c_argv.data(), environ);
   if (rc != 0) throw std::system_error(rc, std::generic_category(), "cannot start " + argv[0]);
   return pid;
 }
@@ -122,10 +120,17 @@ int run(const std::vector<std::string>& argv) {
 }
 
 CaptureResult run_capture(const std::vector<std::string>& argv, const CaptureOptions& options) {
+  // pipe and then close-on-exec (macOS has no pipe2): a program started between the two
+  // calls would inherit both ends, but this process has one thread and starts none meanwhile.
   int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe");
+  if (::pipe(fds) != 0) throw std::system_error(errno, std::generic_category(), "pipe");
   Fd read_end{fds[0]};
   Fd write_end{fds[1]};
+  for (const int fd : fds) {
+    if (::fcntl(fd, F_SETFD, FD_CLOEXEC) != 0) {
+      throw std::system_error(errno, std::generic_category(), "pipe");
+    }
+  }
 
   FileActions actions;
   ::posix_spawn_file_actions_addopen(&actions.actions, 0, "/dev/null", O_RDONLY, 0);
@@ -151,8 +156,7 @@ CaptureResult run_capture(const std::vector<std::string>& argv, const CaptureOpt
         result.timed_out = true;
         break;
       }
-      wait_ms = static_cast<int>(
-          std::chrono::ceil<std::chrono::milliseconds>(left).count());
+      wait_ms = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
     }
     pollfd pfd{read_end.fd, POLLIN, 0};
     const int ready = ::poll(&pfd, 1, wait_ms);
@@ -172,29 +176,13 @@ CaptureResult run_capture(const std::vector<std::string>& argv, const CaptureOpt
     result.out.append(buffer, std::min(room, static_cast<size_t>(n)));
   }
 
-  // The output has ended; wait for the child to end too, without reaping it. It usually ends
-  // within microseconds of closing its output, so the first checks come quickly.
-  long pause_ns = 0;
-  while (!result.timed_out) {
-    siginfo_t info{};
-    const int flags = WEXITED | WNOWAIT | (options.time_limit ? WNOHANG : 0);
-    if (::waitid(P_PID, static_cast<id_t>(pid), &info, flags) != 0) {
-      if (errno == EINTR) continue;
-      break;
+  // The output has ended; wait for the child to end too, without reaping it.
+  if (!result.timed_out) {
+    std::optional<Clock::time_point> deadline;
+    if (options.time_limit) {
+      deadline = start + std::chrono::duration_cast<Clock::duration>(*options.time_limit);
     }
-    if (info.si_pid != 0) break;
-    if (Clock::now() - start >= *options.time_limit) {
-      result.timed_out = true;
-      break;
-    }
-    if (pause_ns == 0) {
-      ::sched_yield();
-      pause_ns = 10'000;
-      continue;
-    }
-    const timespec pause{0, pause_ns};
-    ::nanosleep(&pause, nullptr);
-    pause_ns = std::min(pause_ns * 2, 1'000'000L);
+    result.timed_out = wait_child_exit(pid, deadline) == ChildExit::timed_out;
   }
 
   // The child is not reaped yet, so its pid still names its group: nothing else can have
