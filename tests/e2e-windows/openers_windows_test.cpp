@@ -144,7 +144,7 @@ TEST_F(WindowsOpeners, TerminalStartsInTheFolderAndCmdParsesNoPartOfIt) {
         EXPECT_EQ(read_fake_log(log),
                   (std::vector<FakeCall>{{"wt", "-d", wt_folder, "cmd", "/k", kCmdPromo}}));
       } else {
-        EXPECT_EQ(read_fake_log(log), (std::vector<FakeCall>{{"cmd", "/k", kCmdPromo}}));
+        // cmd reads its command line raw: that is what counts, not the C runtime's split.
         EXPECT_EQ(read_file(cmdline_log), "cmd /k " + kCmdPromo + "\n");
         EXPECT_EQ(read_fake_cwd_log(cwd_log), std::vector<std::string>{folder});
       }

@@ -92,7 +92,7 @@ mkdir -p "$profile/Google Drive/My Drive"
 profile_win=$(win winepath -w "$profile")
 link='vantrel://open?from=a%20b&url=https%3A%2F%2Fdrive.google.com%2Fdrive%2Fmy-drive'
 fakes_win=$(win winepath -w "$build/fakes")
-run_out=$("$wine" "$build/vantrel_run_command_line.exe" \
+run_out=$("$wine" "$build/tests/vantrel_run_command_line.exe" \
   "USERPROFILE=$profile_win" "LOCALAPPDATA=$profile_win\\AppData\\Local" \
   "PATH=$fakes_win;C:\\windows\\system32" "VANTREL_FAKE_LOG=$profile_win\\fake.log" \
   -- "${command//%1/$link}" 2>"$work/link.err" | tr -d '\r')
