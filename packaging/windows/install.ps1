@@ -39,11 +39,11 @@ $path = [string]$environment.GetValue('PATH', '', 'DoNotExpandEnvironmentNames')
 $kind = if ($environment.GetValueNames() -contains 'PATH') {
   $environment.GetValueKind('PATH')
 } else {
-  [Microsoft.Win32.RegistryValueKind]::ExpandString
+  [Microsoft.Win32.RegistryValueKind]::String
 }
-$entries = $path -split ';' | Where-Object { $_ -ne '' }
+$entries = @($path -split ';' | Where-Object { $_ -ne '' })
 if (-not ($entries | Where-Object { $_.TrimEnd('\') -ieq $dir })) {
-  $environment.SetValue('PATH', (@($entries) + $entry) -join ';', $kind)
+  $environment.SetValue('PATH', ($entries + $entry) -join ';', $kind)
 }
 $environment.Close()
 

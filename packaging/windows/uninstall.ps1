@@ -14,9 +14,9 @@ $environment = [Microsoft.Win32.Registry]::CurrentUser.CreateSubKey('Environment
 if ($environment.GetValueNames() -contains 'PATH') {
   $path = [string]$environment.GetValue('PATH', '', 'DoNotExpandEnvironmentNames')
   $kind = $environment.GetValueKind('PATH')
-  $kept = $path -split ';' | Where-Object { $_ -ne '' -and $_.TrimEnd('\') -ine $dir }
-  if ($kept) {
-    $environment.SetValue('PATH', @($kept) -join ';', $kind)
+  $kept = @($path -split ';' | Where-Object { $_ -ne '' -and $_.TrimEnd('\') -ine $dir })
+  if ($kept.Count -gt 0) {
+    $environment.SetValue('PATH', $kept -join ';', $kind)
   } else {
     $environment.DeleteValue('PATH')
   }
