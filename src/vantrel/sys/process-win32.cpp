@@ -74,7 +74,7 @@ std::string _command_line(const std::vector<std::string>& argv) {
 }
 
 // Starts `argv` with the creation flags (suspended, a new console) in `directory`, or in
-// ours when it is empty; the caller owns the handles it gets back.
+// ours when it has no value; the caller owns the handles it gets back.
 PROCESS_INFORMATION _start(const std::vector<std::string>& argv, STARTUPINFOW& startup, DWORD flags,
                            const std::optional<std::string>& directory = {}) {
   if (argv.empty()) _fail(ERROR_INVALID_PARAMETER, "empty command");
