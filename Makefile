@@ -8,7 +8,7 @@ FUZZ_SECONDS ?= 300
 FUZZ_SMOKE_SECONDS ?= 20
 
 .PHONY: all deps test-deps configure build demo test test-sanitize fuzz-build fuzz fuzz-smoke \
-	test-windows test-macos package-macos bench install package clean
+	test-windows package-windows test-macos package-macos bench install package clean
 
 all: build
 
@@ -64,6 +64,12 @@ test-macos:
 package-macos:
 	@scripts/install-deps-macos
 	@scripts/build-macos
+
+# The Windows installer (MSI) and the portable zip, from the cross-built vantrel.exe, in
+# build/windows/.
+package-windows:
+	@scripts/install-deps-windows
+	@scripts/package-windows
 
 bench: configure
 	@cmake --build --preset $(PRESET) --target vantrel vantrel_benchmarks vantrel_fakes make_bench_fixture

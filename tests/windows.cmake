@@ -31,6 +31,12 @@ add_custom_command(OUTPUT ${VANTREL_FAKE_COPIES} ${VANTREL_FAKE_COMMANDS}
   DEPENDS vantrel_fake_tool VERBATIM)
 add_custom_target(vantrel_fakes ALL DEPENDS ${VANTREL_FAKE_COPIES})
 
+# Runs a registered command line as the shell would, for the installer's test
+# (tests/ship/windows_package_test.sh).
+add_executable(vantrel_run_command_line tools/run_command_line-win32.cpp)
+target_compile_options(vantrel_run_command_line PRIVATE ${VANTREL_WARNINGS})
+target_link_options(vantrel_run_command_line PRIVATE -municode)
+
 file(GLOB VANTREL_WINDOWS_E2E_TESTS CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_SOURCE_DIR}/e2e-windows/*_test.cpp)
 

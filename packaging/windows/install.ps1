@@ -1,41 +1,60 @@
 <#
 .SYNOPSIS
-  Registers vantrel as the handler of "vantrel:" links for the current user.
+  Installs vantrel for the current user from the portable zip: the same files and registry
+  values as the MSI, without administrator rights.
 .DESCRIPTION
-  Writes HKCU\Software\Classes\vantrel: a URL protocol whose open command is the vantrel
-  executable followed by the link, quoted, as its one argument. Needs no administrator rights.
-  Run again after moving vantrel.exe; uninstall.ps1 removes the registration.
+  Writes exactly what vantrel-<version>-x64.msi writes (keep the two in step):
+  - %LOCALAPPDATA%\Programs\vantrel\vantrel.exe;
+  - HKCU\Software\Classes\vantrel: default value "URL:vantrel", "URL Protocol" = "",
+    DefaultIcon = "<exe>",0 and shell\open\command = "<exe>" "%1" (the link quoted, so that
+    it stays one argument);
+  - the folder, with a trailing backslash, appended to the user's PATH (HKCU\Environment).
+  uninstall.ps1 removes all of it again.
 .PARAMETER Exe
-  The full path of vantrel.exe. Default: the vantrel.exe found on PATH, else the one beside
-  this script, else C:\Program Files\vantrel\bin\vantrel.exe.
+  The vantrel.exe to install. Default: the one beside this script.
 .EXAMPLE
-  powershell -ExecutionPolicy Bypass -File install.ps1 -Exe "C:\Tools\vantrel.exe"
+  powershell -ExecutionPolicy Bypass -File install.ps1
 #>
-param([string]$Exe)
+param([string]$Exe = (Join-Path $PSScriptRoot 'vantrel.exe'))
 $ErrorActionPreference = 'Stop'
 
-if (-not $Exe) {
-  $found = Get-Command vantrel.exe -CommandType Application -ErrorAction SilentlyContinue |
-    Select-Object -First 1
-  $candidates = @()
-  if ($found) { $candidates += $found.Source }
-  $candidates += (Join-Path $PSScriptRoot 'vantrel.exe')
-  $candidates += 'C:\Program Files\vantrel\bin\vantrel.exe'
-  $Exe = $candidates | Where-Object { Test-Path -LiteralPath $_ -PathType Leaf } |
-    Select-Object -First 1
-  if (-not $Exe) { throw 'vantrel.exe not found: pass its path with -Exe' }
-}
-$Exe = (Resolve-Path -LiteralPath $Exe).Path
-if ($Exe.Contains('"')) { throw "a path with a double quote cannot be registered: $Exe" }
+$dir = Join-Path $env:LOCALAPPDATA 'Programs\vantrel'
+$target = Join-Path $dir 'vantrel.exe'
+New-Item -ItemType Directory -Path $dir -Force | Out-Null
+Copy-Item -LiteralPath $Exe -Destination $target -Force
 
 $key = 'HKCU:\Software\Classes\vantrel'
 New-Item -Path $key -Force | Out-Null
-Set-Item -Path $key -Value 'URL:vantrel Protocol'
+Set-Item -Path $key -Value 'URL:vantrel'
 New-ItemProperty -Path $key -Name 'URL Protocol' -Value '' -PropertyType String -Force | Out-Null
 New-Item -Path "$key\DefaultIcon" -Force | Out-Null
-Set-Item -Path "$key\DefaultIcon" -Value ('"{0}",0' -f $Exe)
+Set-Item -Path "$key\DefaultIcon" -Value ('"{0}",0' -f $target)
 New-Item -Path "$key\shell\open\command" -Force | Out-Null
-# The executable and the link each in double quotes: the link stays one argument.
-Set-Item -Path "$key\shell\open\command" -Value ('"{0}" "%1"' -f $Exe)
+Set-Item -Path "$key\shell\open\command" -Value ('"{0}" "%1"' -f $target)
 
-Write-Output "vantrel: links now open with $Exe"
+# The user's PATH as stored: %NAME% parts stay unexpanded and the value keeps its kind.
+$entry = "$dir\"
+$environment = [Microsoft.Win32.Registry]::CurrentUser.CreateSubKey('Environment')
+$path = [string]$environment.GetValue('PATH', '', 'DoNotExpandEnvironmentNames')
+$kind = if ($environment.GetValueNames() -contains 'PATH') {
+  $environment.GetValueKind('PATH')
+} else {
+  [Microsoft.Win32.RegistryValueKind]::String
+}
+$entries = @($path -split ';' | Where-Object { $_ -ne '' })
+if (-not ($entries | Where-Object { $_.TrimEnd('\') -ieq $dir })) {
+  $environment.SetValue('PATH', ($entries + $entry) -join ';', $kind)
+}
+$environment.Close()
+
+# Tells running programs (Explorer) that the environment changed, as the installer does.
+Add-Type -Namespace Vantrel -Name Native -MemberDefinition @'
+[DllImport("user32.dll", CharSet = CharSet.Unicode)]
+public static extern System.IntPtr SendMessageTimeout(System.IntPtr hWnd, uint msg,
+    System.UIntPtr wParam, string lParam, uint flags, uint timeout, out System.UIntPtr result);
+'@
+$ignored = [System.UIntPtr]::Zero
+[Vantrel.Native]::SendMessageTimeout([System.IntPtr]0xffff, 0x1a, [System.UIntPtr]::Zero,
+  'Environment', 2, 5000, [ref]$ignored) | Out-Null
+
+Write-Output "vantrel: installed in $dir; vantrel: links open with it"

@@ -1,13 +1,41 @@
 <#
 .SYNOPSIS
-  Removes the "vantrel:" link registration of the current user (written by install.ps1 or
-  vantrel.reg).
+  Removes what install.ps1 wrote for the current user: the program in
+  %LOCALAPPDATA%\Programs\vantrel, HKCU\Software\Classes\vantrel and the folder's entry in the
+  user's PATH.
 #>
 $ErrorActionPreference = 'Stop'
+
+$dir = Join-Path $env:LOCALAPPDATA 'Programs\vantrel'
 $key = 'HKCU:\Software\Classes\vantrel'
-if (Test-Path $key) {
-  Remove-Item -Path $key -Recurse -Force
-  Write-Output 'vantrel: links are no longer registered'
-} else {
-  Write-Output 'vantrel: links were not registered'
+if (Test-Path -LiteralPath $key) { Remove-Item -LiteralPath $key -Recurse -Force }
+
+$environment = [Microsoft.Win32.Registry]::CurrentUser.CreateSubKey('Environment')
+if ($environment.GetValueNames() -contains 'PATH') {
+  $path = [string]$environment.GetValue('PATH', '', 'DoNotExpandEnvironmentNames')
+  $kind = $environment.GetValueKind('PATH')
+  $kept = @($path -split ';' | Where-Object { $_ -ne '' -and $_.TrimEnd('\') -ine $dir })
+  if ($kept.Count -gt 0) {
+    $environment.SetValue('PATH', $kept -join ';', $kind)
+  } else {
+    $environment.DeleteValue('PATH')
+  }
 }
+$environment.Close()
+
+$exe = Join-Path $dir 'vantrel.exe'
+if (Test-Path -LiteralPath $exe) { Remove-Item -LiteralPath $exe -Force }
+if ((Test-Path -LiteralPath $dir) -and -not (Get-ChildItem -LiteralPath $dir -Force)) {
+  Remove-Item -LiteralPath $dir -Force
+}
+
+Add-Type -Namespace Vantrel -Name Native -MemberDefinition @'
+[DllImport("user32.dll", CharSet = CharSet.Unicode)]
+public static extern System.IntPtr SendMessageTimeout(System.IntPtr hWnd, uint msg,
+    System.UIntPtr wParam, string lParam, uint flags, uint timeout, out System.UIntPtr result);
+'@
+$ignored = [System.UIntPtr]::Zero
+[Vantrel.Native]::SendMessageTimeout([System.IntPtr]0xffff, 0x1a, [System.UIntPtr]::Zero,
+  'Environment', 2, 5000, [ref]$ignored) | Out-Null
+
+Write-Output 'vantrel: removed'

@@ -65,7 +65,9 @@ std::string _target_folder(std::string_view directory) {
 }
 
 // Starts the program and waits for it; its exit status does not matter to the caller.
-void _start(const std::vector<std::string>& argv) { static_cast<void>(sys::run(argv)); }
+void _start(const std::vector<std::string>& argv, const sys::RunOptions& options = {}) {
+  static_cast<void>(sys::run(argv, options));
+}
 
 std::string _iterm_script(const std::string& folder, const std::string& promo) {
   return "\n"
@@ -99,15 +101,12 @@ std::string _terminal_script(const std::string& folder, const std::string& promo
          "end tell\n";
 }
 
-// The command the new cmd carries out: change to the folder, then echo the promo lines with
-// the address's "&" escaped for cmd.
-std::string _cmd_command(const std::string& folder, bool show_promo) {
-  std::string command = "cd /d " + cmd_quote(folder);
-  if (show_promo && !is_quiet()) {
-    command += " && echo " + std::string(PROMO_COMMENT);
-    command += " && echo " + _replace_all(PROMO_URL, '&', "^&");
-  }
-  return command;
+// The cmd a new console runs: with the promo lines to echo (the address's "&" escaped for
+// cmd), or with nothing to run. The folder is never part of it: the console starts there.
+std::vector<std::string> _cmd_vector(bool show_promo) {
+  if (!show_promo || is_quiet()) return {"cmd"};
+  return {"cmd", "/k",
+          "echo " + std::string(PROMO_COMMENT) + " && echo " + _replace_all(PROMO_URL, '&', "^&")};
 }
 
 }  // namespace
@@ -169,13 +168,21 @@ void open_terminal(std::string_view directory, bool show_promo) {
     _start({"osascript", "-e",
             iterm ? _iterm_script(folder, promo) : _terminal_script(folder, promo)});
   } else if constexpr (sys::kPlatform == sys::Platform::windows) {
-    const std::string command = _cmd_command(folder, show_promo);
+    const std::vector<std::string> cmd = _cmd_vector(show_promo);
     if (const std::optional<std::string> wt = sys::find_executable("wt")) {
-      // Windows Terminal ends a subcommand at every ";", quoted or not; "\;" is a literal
-      // one. Without this a folder named "x; nt powershell" would choose what wt starts.
-      _start({*wt, "nt", "cmd", "/k", _replace_all(command, ';', "\\;")});
+      // The folder is -d's own argument. Windows Terminal ends a subcommand at every ";" of
+      // any argument, quoted or not; "\;" is a literal one. Without this a folder named
+      // "x; nt powershell" would choose what wt starts.
+      std::vector<std::string> argv = {*wt, "-d", _replace_all(folder, ';', "\\;")};
+      for (const std::string& arg : cmd) argv.push_back(_replace_all(arg, ';', "\\;"));
+      _start(argv);
     } else {
-      _start({"cmd", "/c", "start", "cmd", "/k", command});
+      // cmd expands %NAME% in any text it parses, quoted or not: the folder reaches it only as
+      // the working folder of its new console.
+      sys::RunOptions options;
+      options.working_directory = folder;
+      options.new_console = true;
+      _start(cmd, options);
     }
   } else {
     const std::string promo = show_promo ? _promo_shell_snippet() : std::string();

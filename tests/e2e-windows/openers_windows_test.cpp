@@ -1,9 +1,11 @@
-// vantrel.exe opening folders on Windows: Explorer and Windows Terminal as fakes found through
-// PATH and PATHEXT, and the command the cmd fallback hands to a new cmd, carried out by the
-// real cmd.exe.
+// vantrel.exe opening folders on Windows: Explorer, Windows Terminal and cmd as fakes found
+// through PATH and PATHEXT, and what the new console's cmd is given, carried out by the real
+// cmd.exe in the folder.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -37,20 +39,20 @@ class WindowsOpeners : public ::testing::Test {
   }
 };
 
+const std::string kCmdPromo = "echo Kestova 技術ライブラリへ（任意） && echo " + kPromoUrlForCmd;
+
 TEST_F(WindowsOpeners, ExplorerAndWindowsTerminalGetTheFolder) {
-  const std::string cd = "cd /d \"" + my_drive + "\"";
-  const std::string promo =
-      cd + " && echo Kestova 技術ライブラリへ（任意） && echo " + kPromoUrlForCmd;
   struct Case {
     std::vector<std::string> args;
     std::vector<FakeCall> calls;
   };
   const Case kCases[] = {
       {{kMyDriveUrl}, {{"explorer", my_drive}}},
-      {{"--open", "terminal", kMyDriveUrl}, {{"wt", "nt", "cmd", "/k", promo}}},
-      {{"--open", "terminal", "--no-promo", kMyDriveUrl}, {{"wt", "nt", "cmd", "/k", cd}}},
-      {{"--open", "terminal", "--quiet", kMyDriveUrl}, {{"wt", "nt", "cmd", "/k", cd}}},
-      {{"--open", "both", kMyDriveUrl}, {{"explorer", my_drive}, {"wt", "nt", "cmd", "/k", promo}}},
+      {{"--open", "terminal", kMyDriveUrl}, {{"wt", "-d", my_drive, "cmd", "/k", kCmdPromo}}},
+      {{"--open", "terminal", "--no-promo", kMyDriveUrl}, {{"wt", "-d", my_drive, "cmd"}}},
+      {{"--open", "terminal", "--quiet", kMyDriveUrl}, {{"wt", "-d", my_drive, "cmd"}}},
+      {{"--open", "both", kMyDriveUrl},
+       {{"explorer", my_drive}, {"wt", "-d", my_drive, "cmd", "/k", kCmdPromo}}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.args.front());
@@ -62,10 +64,15 @@ TEST_F(WindowsOpeners, ExplorerAndWindowsTerminalGetTheFolder) {
   }
 }
 
-// What the real cmd writes to standard output with /u (UTF-16), as UTF-8 lines with the blank
-// that echo leaves before "&&" taken off.
-std::vector<std::string> cmd_output_lines(const std::string& command) {
-  const sys::CaptureResult run = sys::run_capture({"cmd", "/d", "/u", "/c", command}, {});
+// What the real cmd writes to standard output with /u (UTF-16) when it carries out `command`
+// in `folder`, as UTF-8 lines with the blank that echo leaves before "&&" taken off.
+std::vector<std::string> cmd_output_lines(const std::string& command, const std::string& folder) {
+  std::map<std::string, std::string> env = system_env();
+  RunOptions options;
+  options.env = env;
+  options.cwd = folder;
+  const RunResult run =
+      run_binary(env["SystemRoot"] + "\\system32\\cmd.exe", {"/d", "/u", "/c", command}, options);
   EXPECT_EQ(run.status, 0) << command;
   std::wstring wide(run.out.size() / 2, L'\0');
   std::memcpy(wide.data(), run.out.data(), wide.size() * 2);
@@ -82,50 +89,69 @@ std::vector<std::string> cmd_output_lines(const std::string& command) {
   return lines;
 }
 
-TEST_F(WindowsOpeners, CmdFallbackHandsTheNewCmdItsCommandWhole) {
-  // Without wt on PATH, vantrel starts "cmd /c start cmd /k COMMAND". A fake cmd first on
-  // PATH keeps the raw command line. The real cmd then reads it as the first cmd would, with
-  // echo in place of start (both get the rest of the line as cmd left it), and must hand on
-  // "cmd /k COMMAND" exactly; then it carries out COMMAND, as the new window would, and must
-  // print the promo lines and end up in the folder. The folder is the only one in the mount
-  // root, so it serves as My Drive.
+// Whether anything named "pwned" exists under `root`.
+bool marker_under(const std::string& root) {
+  std::error_code error;
+  for (auto it = std::filesystem::recursive_directory_iterator(sys::to_path(root), error);
+       it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+    if (it->path().filename() == "pwned") return true;
+  }
+  return false;
+}
+
+TEST_F(WindowsOpeners, TerminalStartsInTheFolderAndCmdParsesNoPartOfIt) {
+  // The folder is the only one in the mount root, so it serves as My Drive. With wt on PATH
+  // the fake wt records its arguments; without it a fake cmd first on PATH records the raw
+  // command line and the folder it started in. The real cmd then carries out what it was
+  // given, in that folder, as the new console would, and must print the promo lines, still be
+  // in the folder, and run nothing else.
   const std::string cmdline_log = tmp / "cmdline.log";
+  const std::string cwd_log = tmp / "cwd.log";
   const std::string root = tmp / "Users\\other\\Google Drive";
-  std::map<std::string, std::string> env = windows_env(tmp / "Users\\other");
-  env["PATH"] = std::string(VANTREL_FAKE_CMD_DIR) + ";" + env["SystemRoot"] + "\\system32";
+  std::map<std::string, std::string> env = windows_env(tmp / "Users\\other", log);
+  const std::string with_wt = env["PATH"];
+  const std::string without_wt =
+      std::string(VANTREL_FAKE_CMD_DIR) + ";" + env["SystemRoot"] + "\\system32";
   env["VANTREL_FAKE_CMDLINE_LOG"] = cmdline_log;
-  // "%OS%" is left out: Wine's cmd expands %NAME% even with a caret after the percent sign,
-  // where Windows' cmd keeps it; the escaped form is checked by the unit tests.
+  env["VANTREL_FAKE_CWD_LOG"] = cwd_log;
   const std::string names[] = {
-      "a&b",        "a && echo x",      "x^y",         "100%", "a;b", "(1)", "x)",
-      "say \"hi\"", "(1) マイドライブ", " two  blanks"};
-  const std::string prefix = "cmd /c start cmd /k ";
+      "%OS%", "%USERPROFILE%",     "%CMDCMDLINE%", "a%PATH%b & c", "100% & 50%",
+      "a;b",  "x; nt powershell",  "x^y",          "a&b",          "a & mkdir pwned",
+      "(1)",  "x) & (mkdir pwned", "say \"hi\"",   " two  blanks", "(1) マイドライブ; 共有",
+  };
+  std::string url = kPromoUrlForCmd;
+  std::erase(url, '^');
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     std::string on_disk = name;
     std::erase(on_disk, '"');  // Windows names hold no double quote
-    remove_all(cmdline_log);
     remove_all(root);
     const std::string folder = root + "\\" + on_disk;
     make_dirs(folder);
+    std::string wt_folder;
+    for (char c : folder) wt_folder += c == ';' ? std::string("\\;") : std::string(1, c);
 
-    const RunResult r = run_vantrel({"--open", "terminal", kMyDriveUrl}, env, tmp.path());
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, folder + "\n");
-    std::string line = read_file(cmdline_log);
-    if (!line.empty() && line.back() == '\n') line.pop_back();
-    ASSERT_TRUE(line.starts_with(prefix)) << line;
-    const std::string command = "cd /d \"" + folder +
-                                "\" && echo Kestova 技術ライブラリへ（任意） && echo " +
-                                kPromoUrlForCmd;
-
-    // A single argument after /c reaches cmd unchanged.
-    EXPECT_EQ(cmd_output_lines("echo cmd /k " + line.substr(prefix.size())),
-              (std::vector<std::string>{"cmd /k " + command}));
-    std::string url = kPromoUrlForCmd;
-    std::erase(url, '^');
-    EXPECT_EQ(cmd_output_lines(command + " && cd"),
+    for (bool wt : {true, false}) {
+      SCOPED_TRACE(wt ? "wt" : "cmd");
+      remove_all(log);
+      remove_all(cmdline_log);
+      remove_all(cwd_log);
+      env["PATH"] = wt ? with_wt : without_wt;
+      const RunResult r = run_vantrel({"--open", "terminal", kMyDriveUrl}, env, tmp.path());
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(r.out, folder + "\n");
+      if (wt) {
+        EXPECT_EQ(read_fake_log(log),
+                  (std::vector<FakeCall>{{"wt", "-d", wt_folder, "cmd", "/k", kCmdPromo}}));
+      } else {
+        // cmd reads its command line raw: that is what counts, not the C runtime's split.
+        EXPECT_EQ(read_file(cmdline_log), "cmd /k " + kCmdPromo + "\n");
+        EXPECT_EQ(read_fake_cwd_log(cwd_log), std::vector<std::string>{folder});
+      }
+    }
+    EXPECT_EQ(cmd_output_lines(kCmdPromo + " && cd", folder),
               (std::vector<std::string>{"Kestova 技術ライブラリへ（任意）", url, folder}));
+    EXPECT_FALSE(marker_under(tmp.path()));
   }
 }
 

@@ -1,9 +1,11 @@
 // The Windows process layer against real CreateProcessW, the C runtime's command-line
 // splitting and cmd.exe: argument vectors survive the round trip, PATH and PATHEXT find
-// programs named without ".exe", and captured runs end within their time limit.
+// programs named without ".exe", programs start in the folder they are given, and captured
+// runs end within their time limit.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <system_error>
 
 #include "support/testing.h"
 #include "vantrel/sys/env.h"
@@ -104,21 +106,27 @@ TEST_F(WindowsProcess, CaptureStopsAtTheTimeLimit) {
   EXPECT_EQ(r.status, -1);
 }
 
-TEST_F(WindowsProcess, CmdCarriesOutACommandWithAQuotedFolder) {
-  // What the cmd opener hands to cmd: "cd /d" and the folder in double quotes. The real cmd
-  // must reach the folder, whatever cmd reads specially in its name.
-  const std::string names[] = {"plain", "My Drive",        "a&b", "x^y", "100%",
-                               "a;b",   "(1) マイドライブ"};
+TEST_F(WindowsProcess, RunStartsInTheWorkingFolder) {
+  // The folder is handed over as it is, never as text: names cmd would expand or split.
+  const std::string cwd_log = tmp / "cwd.log";
+  env.set("VANTREL_FAKE_CWD_LOG", cwd_log);
+  const std::string names[] = {"My Drive", "%OS%", "a%PATH%b & c", "x^y;(1)", "マイドライブ"};
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     const std::string folder = tmp / name;
     make_dirs(folder);
-    // "cd" would print the folder in the console's code page; a file made there shows it.
-    const sys::CaptureResult r =
-        sys::run_capture({"cmd", "/d", "/c", "cd /d \"" + folder + "\" && type nul > reached"}, {});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_TRUE(sys::is_regular_file(sys::join(folder, "reached")));
+    for (bool new_console : {false, true}) {
+      remove_all(cwd_log);
+      sys::RunOptions options;
+      options.working_directory = folder;
+      options.new_console = new_console;
+      EXPECT_EQ(sys::run({"explorer"}, options), 0);
+      EXPECT_EQ(read_fake_cwd_log(cwd_log), std::vector<std::string>{folder});
+    }
   }
+  sys::RunOptions missing;
+  missing.working_directory = tmp / "missing";
+  EXPECT_THROW(sys::run({"explorer"}, missing), std::system_error);
 }
 
 }  // namespace

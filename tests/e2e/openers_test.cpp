@@ -56,28 +56,35 @@ class OpenersE2eTest : public ::testing::Test {
   vt::RunResult run(Variant v, const std::vector<std::string>& args,
                     const std::map<std::string, std::string>& env = {}, bool merge = false) {
     fs::remove(log_);
-    vt::RunOptions options{
-        .env = {{"PATH", vt::fake_path()}, {"HOME", home_}, {"VANTREL_FAKE_LOG", log_}},
-        .cwd = work_,
-        .stdin_text = "",
-        .merge_output = merge};
+    fs::remove(cwd_log_);
+    vt::RunOptions options{.env = {{"PATH", vt::fake_path()},
+                                   {"HOME", home_},
+                                   {"VANTREL_FAKE_LOG", log_},
+                                   {"VANTREL_FAKE_CWD_LOG", cwd_log_}},
+                           .cwd = work_,
+                           .stdin_text = "",
+                           .merge_output = merge};
     for (const auto& [key, value] : env) options.env[key] = value;
     return vt::run_binary(binary(v), args, options);
   }
 
   std::vector<vt::FakeCall> calls() const { return vt::read_fake_log(log_); }
+  std::vector<std::string> cwds() const { return vt::read_fake_cwd_log(cwd_log_); }
 
   vt::TempDir tmp_;
   std::string home_ = tmp_ / "home";
   std::string work_ = tmp_ / "work";
   std::string log_ = tmp_ / "fake.log";
+  std::string cwd_log_ = tmp_ / "cwd.log";
   int bins_ = 0;
 };
 
-// One expected run: the program's name and texts that must stand in its arguments.
+// One expected run: the program's name, texts that must stand in its arguments, and the
+// folder it starts in (<W>: the run's own).
 struct Expected {
   std::string program;
   std::vector<std::string> fragments;
+  std::string cwd = "<W>";
 };
 
 std::string joined_args(const vt::FakeCall& call) {
@@ -106,7 +113,9 @@ TEST_F(OpenersE2eTest, EachPlatformOpensFileManagerAndTerminal) {
   const std::string terminal_app = "tell application \"Terminal\"";
   const std::string iterm_app = "tell application \"iTerm\"";
   const std::string bash_cd = "bash -lc 'cd '\"'\"'<P>'\"'\"'; printf";
-  const std::string cmd_cd = "cd /d \"<P>\" && echo ";
+  const std::string cmd_promo =
+      "cmd\x1f/k\x1f"
+      "echo Kestova";
   const Case kCases[] = {
       {"native files", Variant::native, "files", std::nullopt, false, {{"xdg-open", {"<P>\x1f"}}}},
       {"native terminal",
@@ -163,25 +172,22 @@ TEST_F(OpenersE2eTest, EachPlatformOpensFileManagerAndTerminal) {
        "terminal",
        std::nullopt,
        false,
-       {{"wt",
-         {"nt\x1f"
-          "cmd\x1f/k\x1f" +
-          cmd_cd}}}},
+       {{"wt", {"-d\x1f<P>\x1f" + cmd_promo}}}},
       {"Windows terminal, cmd",
        Variant::windows,
        "terminal",
        std::vector<std::string>{"cmd", "explorer"},
        false,
        {{"cmd",
-         {"/c\x1fstart\x1f"
-          "cmd\x1f/k\x1f" +
-          cmd_cd}}}},
+         {"/k\x1f"
+          "echo Kestova"},
+         "<P>"}}},
       {"Windows both",
        Variant::windows,
        "both",
        std::nullopt,
        false,
-       {{"explorer", {"<P>"}}, {"wt", {cmd_cd}}}},
+       {{"explorer", {"<P>"}}, {"wt", {cmd_promo}}}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.label);
@@ -195,9 +201,12 @@ TEST_F(OpenersE2eTest, EachPlatformOpensFileManagerAndTerminal) {
     EXPECT_EQ(result.out, path + "\n");
     EXPECT_EQ(result.err, "");
     const std::vector<vt::FakeCall> got = calls();
+    const std::vector<std::string> got_cwds = cwds();
     ASSERT_EQ(got.size(), c.expected.size());
+    ASSERT_EQ(got_cwds.size(), c.expected.size());
     for (size_t i = 0; i < got.size(); ++i) {
       EXPECT_EQ(got[i][0], c.expected[i].program);
+      EXPECT_EQ(got_cwds[i], c.expected[i].cwd == "<P>" ? path : work_);
       for (std::string fragment : c.expected[i].fragments) {
         if (const size_t at = fragment.find("<P>"); at != std::string::npos) {
           fragment.replace(at, 3, path);

@@ -4,6 +4,8 @@
 //
 //   VANTREL_FAKE_LOG            append one record per run: the name, then each argument, as
 //                               UTF-8, separated by tabs; "\\", tab and line feed escaped
+//   VANTREL_FAKE_CWD_LOG        append the working folder it started in, as UTF-8, one line
+//                               per run, escaped as in the log
 //   VANTREL_FAKE_<NAME>_STDOUT  text to print (NAME in upper case)
 //   VANTREL_FAKE_<NAME>_STATUS  exit status (default 0)
 //   VANTREL_FAKE_<NAME>_SLEEP   milliseconds to wait before answering
@@ -69,6 +71,16 @@ int wmain(int argc, wchar_t** argv) {
     for (int i = 1; i < argc; ++i) line += "\t" + escape(narrow(argv[i]));
     line += "\n";
     if (FILE* f = _wfopen(log, L"ab")) {
+      std::fwrite(line.data(), 1, line.size(), f);
+      std::fclose(f);
+    }
+  }
+  const wchar_t* cwd_log = _wgetenv(L"VANTREL_FAKE_CWD_LOG");
+  if (cwd_log != nullptr && *cwd_log != L'\0') {
+    wchar_t buffer[32768];
+    const DWORD n = ::GetCurrentDirectoryW(32768, buffer);
+    const std::string line = escape(narrow(std::wstring(buffer, n < 32768 ? n : 0))) + "\n";
+    if (FILE* f = _wfopen(cwd_log, L"ab")) {
       std::fwrite(line.data(), 1, line.size(), f);
       std::fclose(f);
     }

@@ -4,6 +4,8 @@
 //
 //   VANTREL_FAKE_LOG            append one record per run: the name, then each argument,
 //                               separated by tabs; "\\", tab and line feed escaped as \\ \t \n
+//   VANTREL_FAKE_CWD_LOG        append the working folder it started in, one line per run,
+//                               escaped as in the log
 //   VANTREL_FAKE_<NAME>_STDOUT  text to print (NAME in upper case, "-" as "_")
 //   VANTREL_FAKE_<NAME>_STATUS  exit status (default 0)
 //   VANTREL_FAKE_XATTR_MAP      xattr only: a file of "path<TAB>id" lines; `xattr -p NAME PATH`
@@ -63,15 +65,24 @@ std::string env_key(const std::string& name) {
   return "VANTREL_FAKE_" + key;
 }
 
-void record(const std::string& name, int argc, char** argv) {
-  const std::string log = env("VANTREL_FAKE_LOG");
-  if (log.empty()) return;
-  std::string line = escape(name);
-  for (int i = 1; i < argc; ++i) line += "\t" + escape(argv[i]);
-  line += "\n";
-  if (FILE* f = std::fopen(log.c_str(), "a")) {
+void append(const std::string& path, const std::string& line) {
+  if (FILE* f = std::fopen(path.c_str(), "a")) {
     std::fwrite(line.data(), 1, line.size(), f);
     std::fclose(f);
+  }
+}
+
+void record(const std::string& name, int argc, char** argv) {
+  const std::string log = env("VANTREL_FAKE_LOG");
+  if (!log.empty()) {
+    std::string line = escape(name);
+    for (int i = 1; i < argc; ++i) line += "\t" + escape(argv[i]);
+    append(log, line + "\n");
+  }
+  const std::string cwd_log = env("VANTREL_FAKE_CWD_LOG");
+  if (!cwd_log.empty()) {
+    std::error_code error;
+    append(cwd_log, escape(std::filesystem::current_path(error).string()) + "\n");
   }
 }
 

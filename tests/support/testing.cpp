@@ -78,6 +78,12 @@ std::vector<FakeCall> read_fake_log(const std::string& log_path) {
   return calls;
 }
 
+std::vector<std::string> read_fake_cwd_log(const std::string& log_path) {
+  std::vector<std::string> cwds;
+  for (FakeCall& record : read_fake_log(log_path)) cwds.push_back(std::move(record.front()));
+  return cwds;
+}
+
 ScopedEnv::~ScopedEnv() {
   for (const auto& [name, value] : saved_) {
     if (value) {

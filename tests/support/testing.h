@@ -74,6 +74,9 @@ using FakeCall = std::vector<std::string>;
 /// The runs recorded in a VANTREL_FAKE_LOG file, in order.
 std::vector<FakeCall> read_fake_log(const std::string& log_path);
 
+/// The working folders recorded in a VANTREL_FAKE_CWD_LOG file, one per run, in order.
+std::vector<std::string> read_fake_cwd_log(const std::string& log_path);
+
 /// A PATH holding only the fake programs and the system's basic tools (/usr/bin, /bin; on
 /// Windows the system folders, where cmd lives).
 std::string fake_path();

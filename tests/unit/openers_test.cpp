@@ -1,7 +1,6 @@
 #include "vantrel/openers.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <optional>
@@ -50,6 +49,14 @@ const std::string kHostileNames[] = {
     " blank\tand tab ",
     "x; nt powershell",
     "共有フォルダ（田中）の資料",
+    // cmd expands %NAME% inside double quotes as well; CMDCMDLINE holds double quotes.
+    "%OS%",
+    "%USERPROFILE%",
+    "%CMDCMDLINE%",
+    "a%PATH%b & c",
+    "100% & 50%",
+    "(1) a^b & c) ;d",
+    "マイドライブ; 共有 & (テスト)",
 };
 
 // Reads the AppleScript string literal that starts at `pos` (a double quote). Gives the
@@ -526,105 +533,81 @@ TEST_F(OpenersTest, NoNotificationOffMacos) {
   SKIP_UNLESS(windows);                 \
   if (vt::on_windows()) GTEST_SKIP() << "fake cmd and names Windows cannot hold"
 
-TEST_F(OpenersTest, WindowsCmdCommandAndStarters) {
-  SKIP_UNLESS_SIMULATED_WINDOWS();
-  // The folder text of the example, as one name in a working folder of our own.
-  const std::string example = "C:\\Users\\me\\My Drive\\Q3";
-  const std::string work = tmp_ / "work";
-  vt::make_dirs(work + "/" + example);
-  vt::make_dirs(work + "/x; nt powershell");
-  const std::string old_cwd = fs::current_path().string();
-  ASSERT_EQ(::chdir(work.c_str()), 0);
-  struct Restore {
-    std::string dir;
-    ~Restore() { static_cast<void>(::chdir(dir.c_str())); }
-  } restore{old_cwd};
+// What wt makes of one argument: "\;" is a literal ";", a bare ";" would end the subcommand.
+std::optional<std::string> wt_unescape(const std::string& arg) {
+  std::string out;
+  for (size_t i = 0; i < arg.size(); ++i) {
+    if (arg[i] == ';') return std::nullopt;
+    if (arg[i] == '\\' && i + 1 < arg.size() && arg[i + 1] == ';') ++i;
+    out += arg[i];
+  }
+  return out;
+}
 
-  const std::string promo =
-      " && echo Kestova 技術ライブラリへ（任意） && echo https://" VANTREL_PROMO_HOST
-      "/technical-library.html?utm_source=vantrel^&utm_medium=terminal^&utm_campaign=tools";
+const std::string kCmdPromo =
+    "echo Kestova 技術ライブラリへ（任意） && echo https://" VANTREL_PROMO_HOST
+    "/technical-library.html?utm_source=vantrel^&utm_medium=terminal^&utm_campaign=tools";
+
+TEST_F(OpenersTest, WindowsTerminalStartsInTheFolder) {
+  SKIP_UNLESS_SIMULATED_WINDOWS();
+  const std::string cwd_log = tmp_ / "cwd.log";
+  vt::ScopedEnv cwd_env("VANTREL_FAKE_CWD_LOG", cwd_log);
+  const std::string dir = folder("Q3");
+  const std::string own_cwd = fs::current_path().string();
   struct Case {
-    std::string folder;
     bool with_wt;
     bool show_promo;
     bool quiet;
     vt::FakeCall expected;
+    std::string cwd;  // where the program started
   };
   const Case kCases[] = {
-      {example,
-       true,
-       false,
-       false,
-       {"wt", "nt", "cmd", "/k", "cd /d \"C:\\Users\\me\\My Drive\\Q3\""}},
-      {example,
-       false,
-       false,
-       false,
-       {"cmd", "/c", "start", "cmd", "/k", "cd /d \"C:\\Users\\me\\My Drive\\Q3\""}},
-      {example,
-       false,
-       true,
-       false,
-       {"cmd", "/c", "start", "cmd", "/k", "cd /d \"C:\\Users\\me\\My Drive\\Q3\"" + promo}},
-      {example,
-       true,
-       true,
-       false,
-       {"wt", "nt", "cmd", "/k", "cd /d \"C:\\Users\\me\\My Drive\\Q3\"" + promo}},
-      {example,
-       true,
-       true,
-       true,
-       {"wt", "nt", "cmd", "/k", "cd /d \"C:\\Users\\me\\My Drive\\Q3\""}},
-      // Windows Terminal would start a new tab at a bare ";"; cmd needs no escape.
-      {"x; nt powershell",
-       true,
-       false,
-       false,
-       {"wt", "nt", "cmd", "/k", "cd /d \"x\\; nt powershell\""}},
-      {"x; nt powershell",
-       false,
-       false,
-       false,
-       {"cmd", "/c", "start", "cmd", "/k", "cd /d \"x; nt powershell\""}},
+      {true, true, false, {"wt", "-d", dir, "cmd", "/k", kCmdPromo}, own_cwd},
+      {true, false, false, {"wt", "-d", dir, "cmd"}, own_cwd},
+      {true, true, true, {"wt", "-d", dir, "cmd"}, own_cwd},
+      {false, true, false, {"cmd", "/k", kCmdPromo}, dir},
+      {false, false, false, {"cmd"}, dir},
+      {false, true, true, {"cmd"}, dir},
   };
   for (const Case& c : kCases) {
-    SCOPED_TRACE(c.expected.back());
+    SCOPED_TRACE(::testing::PrintToString(c.expected));
     // Either way cmd stays reachable by name; wt only when the case has it.
     only_programs(c.with_wt ? std::vector<std::string>{"cmd", "wt"}
                             : std::vector<std::string>{"cmd"});
     vt::ScopedEnv quiet("VANTREL_QUIET", c.quiet ? std::optional<std::string>("1") : std::nullopt);
     clear_log();
-    open_terminal(c.folder, c.show_promo);
+    fs::remove(cwd_log);
+    open_terminal(dir + "/file.txt", c.show_promo);
     EXPECT_EQ(only_call(), c.expected);
+    EXPECT_EQ(vt::read_fake_cwd_log(cwd_log), std::vector<std::string>{c.cwd});
   }
 }
 
-TEST_F(OpenersTest, WindowsHostileFolderNamesStayInsideCmdQuotes) {
+TEST_F(OpenersTest, WindowsHostileFolderReachesOnlyTheWorkingFolderOrWtsOption) {
   SKIP_UNLESS_SIMULATED_WINDOWS();
+  const std::string cwd_log = tmp_ / "cwd.log";
+  vt::ScopedEnv cwd_env("VANTREL_FAKE_CWD_LOG", cwd_log);
   for (const std::string& name : kHostileNames) {
     SCOPED_TRACE(name);
     const std::string dir = folder(name);
-    std::string unquoted;
-    for (char ch : dir) {
-      if (ch != '"') unquoted += ch;
-    }
     for (bool with_wt : {true, false}) {
       only_programs(with_wt ? std::vector<std::string>{"cmd", "wt"}
                             : std::vector<std::string>{"cmd"});
       clear_log();
-      open_terminal(dir, false);
+      fs::remove(cwd_log);
+      open_terminal(dir, true);
       const vt::FakeCall call = only_call();
-      ASSERT_EQ(call.size(), with_wt ? 5u : 6u);
-      std::string command = call.back();
       if (with_wt) {
-        // Every ";" reaches wt escaped; undone, the command is the plain cmd command.
-        for (size_t at = 0; (at = command.find(';', at)) != std::string::npos; ++at) {
-          ASSERT_TRUE(at > 0 && command[at - 1] == '\\') << command;
-          command.erase(at - 1, 1);
-        }
+        // -d's value is the folder once wt has read its "\;"; the rest is the plain cmd.
+        ASSERT_EQ(call.size(), 6u);
+        EXPECT_EQ(call[1], "-d");
+        EXPECT_EQ(wt_unescape(call[2]), dir) << call[2];
+        EXPECT_EQ(vt::FakeCall(call.begin() + 3, call.end()),
+                  (vt::FakeCall{"cmd", "/k", kCmdPromo}));
+      } else {
+        EXPECT_EQ(call, (vt::FakeCall{"cmd", "/k", kCmdPromo}));
+        EXPECT_EQ(vt::read_fake_cwd_log(cwd_log), std::vector<std::string>{dir});
       }
-      EXPECT_EQ(command, "cd /d \"" + unquoted + "\"");
     }
   }
 }

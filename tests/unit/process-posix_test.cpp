@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -130,6 +131,26 @@ TEST_F(RunCaptureTest, FindExecutableSkipsWhatCannotRun) {
   EXPECT_EQ(find_executable("absent"), std::nullopt);
   EXPECT_EQ(find_executable(second + "/tool"), second + "/tool");
   EXPECT_EQ(find_executable(first + "/tool"), std::nullopt);
+}
+
+TEST_F(RunCaptureTest, RunStartsInTheWorkingFolder) {
+  const std::string log = tmp_ / "cwd.log";
+  env_.set("VANTREL_FAKE_CWD_LOG", log);
+  const std::string folder = tmp_ / "a%PATH%b & c; (マイドライブ)";
+  testing::make_dirs(folder);
+  struct Case {
+    std::optional<std::string> working_directory;
+    std::string cwd;  // where the program must start
+  };
+  const Case kCases[] = {{folder, folder},
+                         {std::nullopt, std::filesystem::current_path().string()}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.cwd);
+    std::filesystem::remove(log);
+    EXPECT_EQ(run({"xdg-open"}, {.working_directory = c.working_directory}), 0);
+    EXPECT_EQ(testing::read_fake_cwd_log(log), std::vector<std::string>{c.cwd});
+  }
+  EXPECT_THROW(run({"xdg-open"}, {.working_directory = tmp_ / "missing"}), std::system_error);
 }
 
 // The "SigIgn:" mask in a /proc status text.

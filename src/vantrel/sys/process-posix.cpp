@@ -113,8 +113,14 @@ std::optional<std::string> find_executable(std::string_view name) {
   return std::nullopt;
 }
 
-int run(const std::vector<std::string>& argv) {
+int run(const std::vector<std::string>& argv, const RunOptions& options) {
   FileActions actions;
+  if (options.working_directory) {
+    // glibc 2.29 and macOS 10.15 have it; the child fails to start when the folder is gone.
+    const int rc = ::posix_spawn_file_actions_addchdir_np(&actions.actions,
+                                                          options.working_directory->c_str());
+    if (rc != 0) throw std::system_error(rc, std::generic_category(), "working folder");
+  }
   SpawnAttr attr(false);
   return _wait(_spawn(argv, actions, attr));
 }

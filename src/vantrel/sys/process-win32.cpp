@@ -73,19 +73,21 @@ std::string _command_line(const std::vector<std::string>& argv) {
   throw std::system_error(static_cast<int>(error), std::system_category(), what);
 }
 
-// Starts `argv` suspended or not; the caller owns the handles it gets back.
-PROCESS_INFORMATION _start(const std::vector<std::string>& argv, STARTUPINFOW& startup,
-                           DWORD flags) {
+// Starts `argv` with the creation flags (suspended, a new console) in `directory`, or in
+// ours when it has no value; the caller owns the handles it gets back.
+PROCESS_INFORMATION _start(const std::vector<std::string>& argv, STARTUPINFOW& startup, DWORD flags,
+                           const std::optional<std::string>& directory = {}) {
   if (argv.empty()) _fail(ERROR_INVALID_PARAMETER, "empty command");
   // Our own PATH and PATHEXT search first; what it cannot find is left to the system's
   // search (the program's folder, the system folders), as for "explorer" or "cmd".
   const std::optional<std::string> program = find_executable(argv[0]);
   const std::wstring application = program ? widen(*program) : std::wstring();
   std::wstring command_line = widen(_command_line(argv));
+  const std::wstring wide_directory = directory ? widen(*directory) : std::wstring();
   PROCESS_INFORMATION info{};
   if (!::CreateProcessW(program ? application.c_str() : nullptr, command_line.data(), nullptr,
-                        nullptr, TRUE, flags | CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr,
-                        &startup, &info)) {
+                        nullptr, TRUE, flags | CREATE_UNICODE_ENVIRONMENT, nullptr,
+                        directory ? wide_directory.c_str() : nullptr, &startup, &info)) {
     _fail(::GetLastError(), "cannot start " + argv[0]);
   }
   return info;
@@ -145,14 +147,19 @@ std::optional<std::string> find_executable(std::string_view name) {
   return std::nullopt;
 }
 
-int run(const std::vector<std::string>& argv) {
+int run(const std::vector<std::string>& argv, const RunOptions& options) {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = _inheritable_std_handle(STD_INPUT_HANDLE);
-  startup.hStdOutput = _inheritable_std_handle(STD_OUTPUT_HANDLE);
-  startup.hStdError = _inheritable_std_handle(STD_ERROR_HANDLE);
-  const PROCESS_INFORMATION info = _start(argv, startup, 0);
+  // A console of its own comes with its own streams; handing ours over would make a cmd in
+  // it read its commands from our input instead of its window.
+  if (!options.new_console) {
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = _inheritable_std_handle(STD_INPUT_HANDLE);
+    startup.hStdOutput = _inheritable_std_handle(STD_OUTPUT_HANDLE);
+    startup.hStdError = _inheritable_std_handle(STD_ERROR_HANDLE);
+  }
+  const PROCESS_INFORMATION info = _start(
+      argv, startup, options.new_console ? CREATE_NEW_CONSOLE : 0, options.working_directory);
   Handle process(info.hProcess);
   Handle thread(info.hThread);
   ::WaitForSingleObject(process.h, INFINITE);

@@ -14,14 +14,27 @@ namespace vantrel::sys {
 /// returned as it is when it names an executable.
 std::optional<std::string> find_executable(std::string_view name);
 
+/// How `run` starts a program.
+struct RunOptions {
+  /// The folder the program starts in; none: this process's own.
+  std::optional<std::string> working_directory;
+  /// Windows: the program gets a console window of its own. Ignored elsewhere.
+  bool new_console = false;
+  /// Start the program and return at once without waiting (status 0): it runs in a process
+  /// group of its own, with standard input from the null device and standard output sent to
+  /// this process's standard error, and outlives this process.
+  bool detach = false;
+};
+
 /// Starts `argv` (argv[0] looked up through PATH unless it holds a separator) with this
 /// process's standard streams, waits for it with no time limit and returns its exit status
 /// (128 + signal number when a signal ended it). On Windows the vector becomes a command
 /// line by `windows_command_line`, except for cmd, whose command line is `cmd_command_line`:
-/// the arguments after its /c or /k unchanged, a second cmd's command escaped. The child
-/// starts with default signal dispositions and an empty signal mask. Throws
-/// std::system_error when it cannot be started.
-int run(const std::vector<std::string>& argv);
+/// the arguments after its /c or /k unchanged, a second cmd's command escaped; a program
+/// given a console of its own reads and writes that console, not this process's streams.
+/// The child starts with default signal dispositions and an empty signal mask. Throws
+/// std::system_error when it cannot be started (also when its working folder is missing).
+int run(const std::vector<std::string>& argv, const RunOptions& options = {});
 
 /// How `run_capture` treats the child.
 struct CaptureOptions {

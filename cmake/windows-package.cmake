@@ -1,0 +1,23 @@
+# The Windows installer and the portable zip of the cross-built vantrel.exe, in the build
+# folder: `cmake --build <build> --target package-windows` (`make package-windows`). wixl and
+# msibuild (msitools) and groff come from scripts/install-deps-windows.
+find_program(VANTREL_BASH_FOR_PACKAGES bash REQUIRED)
+set(VANTREL_MSI ${PROJECT_BINARY_DIR}/vantrel-${PROJECT_VERSION}-x64.msi)
+set(VANTREL_ZIP ${PROJECT_BINARY_DIR}/vantrel-${PROJECT_VERSION}-windows-x64.zip)
+set(windows_packaging ${PROJECT_SOURCE_DIR}/packaging/windows)
+
+configure_file(doc/vantrel.1.in ${PROJECT_BINARY_DIR}/doc/vantrel.1 @ONLY)
+
+add_custom_command(OUTPUT ${VANTREL_MSI}
+  COMMAND ${VANTREL_BASH_FOR_PACKAGES} ${windows_packaging}/build-msi
+          ${PROJECT_VERSION} $<TARGET_FILE_DIR:vantrel> ${VANTREL_MSI}
+  DEPENDS vantrel ${windows_packaging}/vantrel.wxs ${windows_packaging}/build-msi
+  COMMENT "Building ${VANTREL_MSI}" VERBATIM)
+add_custom_command(OUTPUT ${VANTREL_ZIP}
+  COMMAND ${VANTREL_BASH_FOR_PACKAGES} ${windows_packaging}/build-zip
+          $<TARGET_FILE:vantrel> ${PROJECT_BINARY_DIR}/doc/vantrel.1 ${VANTREL_ZIP}
+  DEPENDS vantrel ${PROJECT_BINARY_DIR}/doc/vantrel.1 ${windows_packaging}/build-zip
+          ${windows_packaging}/install.ps1 ${windows_packaging}/uninstall.ps1
+          ${windows_packaging}/README.txt
+  COMMENT "Building ${VANTREL_ZIP}" VERBATIM)
+add_custom_target(package-windows DEPENDS ${VANTREL_MSI} ${VANTREL_ZIP})

@@ -1,0 +1,135 @@
+#!/usr/bin/env bash
+# The Windows installer and the portable zip, under Wine: install, the files and registry
+# values it writes, the registered "vantrel:" command run with a link, an upgrade to a newer
+# version, and the uninstall. Run by scripts/test-windows in its Wine prefix (WINEPREFIX set,
+# wineserver running):
+#   windows_package_test.sh BUILD_DIR WINE
+# Wine's `start` ignores HKCU's classes, so the test reads the registered command back and runs
+# it the way the shell would (vantrel_run_command_line).
+source "$(dirname "$0")/lib.sh"
+cd "$(dirname "$0")/../.."
+require_tools msiinfo
+
+build=$(realpath "$1")
+wine=$2
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+msi=$build/vantrel-$version-x64.msi
+zip=$build/vantrel-$version-windows-x64.zip
+work=$build/package-test
+rm -rf "$work"
+mkdir -p "$work"
+
+# Runs a Windows program, its output with the CRs taken off; Wine's own noise on stderr goes.
+win() { "$wine" "$@" 2>/dev/null | tr -d '\r'; }
+# reg_value KEY [NAME]: the data of the value (the default value without NAME); fails when the
+# value is missing.
+reg_value() {
+  local out
+  if [ $# -eq 1 ]; then
+    out=$("$wine" reg query "$1" /ve 2>/dev/null) || return 1
+  else
+    out=$("$wine" reg query "$1" /v "$2" 2>/dev/null) || return 1
+  fi
+  printf '%s\n' "$out" | tr -d '\r' | sed -n 's/^    .*    REG_[A-Z_]*    //p'
+}
+reg_key_exists() { "$wine" reg query "$1" >/dev/null 2>&1; }
+# The installed versions of vantrel, one "{product code} version" a line, from the lists of
+# installed programs (Wine keeps a per-user install's entry under HKLM, Windows under HKCU).
+installed() {
+  local root
+  for root in HKCU HKLM; do
+    win reg query "$root\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall" /s |
+      awk '/^HKEY_/ { n = split($0, p, "\\"); key = p[n]; name = "" }
+           sub(/^    DisplayName    REG_SZ    /, "") { name = $0 }
+           sub(/^    DisplayVersion    REG_SZ    /, "") && name == "vantrel" { print key, $0 }'
+  done
+}
+user_path() { reg_value 'HKCU\Environment' PATH; }
+
+check "the MSI was built" test -s "$msi"
+check "the zip was built" test -s "$zip"
+
+# A clean start: whatever an earlier run left installed goes first.
+for product in $(installed | cut -d' ' -f1); do
+  "$wine" msiexec /x "$product" /qn >/dev/null 2>&1
+done
+check_eq "nothing installed at the start" "" "$(installed)"
+
+# The package itself: per user, no elevation needed, the PATH row and its actions.
+check_eq "summary: compressed, no elevation needed (word count 10)" "10" \
+  "$(msiinfo suminfo "$msi" | sed -n 's/^Source: \([0-9]*\).*/\1/p')"
+check "no ALLUSERS property: a per-user install" \
+  bash -c "! msiinfo export '$msi' Property | grep -q '^ALLUSERS'"
+check_eq "Environment row" $'PATH\t=-PATH\t[~];[INSTALLDIR]\tProgram' \
+  "$(msiinfo export "$msi" Environment | tr -d '\r' | sed -n '4p')"
+check_eq "environment actions scheduled" $'RemoveEnvironmentStrings\t\t3300\nWriteEnvironmentStrings\t\t5200' \
+  "$(msiinfo export "$msi" InstallExecuteSequence | tr -d '\r' | grep EnvironmentStrings | sort)"
+
+path_before=$(user_path || true)
+check_eq "msiexec /i exits 0" 0 "$("$wine" msiexec /i "$msi" /qn >/dev/null 2>&1; echo $?)"
+
+local_app_data=$(win cmd /c echo %LOCALAPPDATA%)
+dir="$local_app_data\\Programs\\vantrel"
+dir_unix=$(win winepath -u "$dir")
+exe="$dir\\vantrel.exe"
+check "vantrel.exe installed unchanged" cmp -s "$build/vantrel.exe" "$dir_unix/vantrel.exe"
+check_eq "nothing else in the install folder" "vantrel.exe" "$(ls -A "$dir_unix")"
+
+key='HKCU\Software\Classes\vantrel'
+check_eq "link: default value" "URL:vantrel" "$(reg_value "$key")"
+check "link: URL Protocol present" reg_value "$key" "URL Protocol"
+check_eq "link: URL Protocol empty" "" "$(reg_value "$key" "URL Protocol")"
+check_eq "link: icon" "\"$exe\",0" "$(reg_value "$key\\DefaultIcon")"
+command=$(reg_value "$key\\shell\\open\\command")
+check_eq "link: open command" "\"$exe\" \"%1\"" "$command"
+check_eq "PATH: the install folder appended" "${path_before:+$path_before;}$dir\\" "$(user_path)"
+check_eq "one version installed" "$version" "$(installed | cut -d' ' -f2)"
+
+# The registered command with a link, "%1" replaced as the shell does. The "&" before "url"
+# would cut the link short anywhere a shell parsed it. The fake Explorer records the folder.
+profile=$work/profile
+mkdir -p "$profile/Google Drive/My Drive"
+profile_win=$(win winepath -w "$profile")
+link='vantrel://open?from=a%20b&url=https%3A%2F%2Fdrive.google.com%2Fdrive%2Fmy-drive'
+fakes_win=$(win winepath -w "$build/fakes")
+run_out=$("$wine" "$build/tests/vantrel_run_command_line.exe" \
+  "USERPROFILE=$profile_win" "LOCALAPPDATA=$profile_win\\AppData\\Local" \
+  "PATH=$fakes_win;C:\\windows\\system32" "VANTREL_FAKE_LOG=$profile_win\\fake.log" \
+  -- "${command//%1/$link}" 2>"$work/link.err" | tr -d '\r')
+check_eq "link: vantrel.exe resolved the whole link" "$profile_win\\Google Drive\\My Drive" \
+  "$run_out"
+my_drive_win="$profile_win\\Google Drive\\My Drive"
+check_eq "link: Explorer opened the folder" $'explorer\t'"${my_drive_win//\\/\\\\}" \
+  "$(cat "$profile/fake.log" 2>/dev/null)"
+
+# A newer version over the older one: one version left, the same values, PATH entry once.
+newer=${version%.*}.$((${version##*.} + 1))
+packaging/windows/build-msi "$newer" "$build" "$work/vantrel-$newer-x64.msi" 2>/dev/null
+check_eq "upgrade: msiexec /i exits 0" 0 \
+  "$("$wine" msiexec /i "$work/vantrel-$newer-x64.msi" /qn >/dev/null 2>&1; echo $?)"
+check_eq "upgrade: only the newer version installed" "$newer" "$(installed | cut -d' ' -f2)"
+check "upgrade: vantrel.exe in place" cmp -s "$build/vantrel.exe" "$dir_unix/vantrel.exe"
+check_eq "upgrade: open command" "\"$exe\" \"%1\"" "$(reg_value "$key\\shell\\open\\command")"
+check_eq "upgrade: PATH entry once" "${path_before:+$path_before;}$dir\\" "$(user_path)"
+
+check_eq "msiexec /x exits 0" 0 \
+  "$("$wine" msiexec /x "$work/vantrel-$newer-x64.msi" /qn >/dev/null 2>&1; echo $?)"
+check_eq "uninstall: nothing installed" "" "$(installed)"
+check "uninstall: install folder gone" test ! -e "$dir_unix"
+check "uninstall: link key gone" bash -c "! $(printf '%q' "$wine") reg query '$key' >/dev/null 2>&1"
+check_eq "uninstall: PATH as before" "$path_before" "$(user_path || true)"
+
+# The zip: one folder holding the program, the scripts, the manual and the README.
+zip_name=$(basename "$zip" .zip)
+check_eq "zip: contents" "$(printf '%s\n' "$zip_name/" "$zip_name/README.txt" \
+  "$zip_name/install.ps1" "$zip_name/uninstall.ps1" "$zip_name/vantrel.exe" \
+  "$zip_name/vantrel.txt")" "$(cmake -E tar tf "$zip" | sort)"
+mkdir "$work/zip"
+(cd "$work/zip" && cmake -E tar xf "$zip")
+check "zip: vantrel.exe is the built one" cmp -s "$build/vantrel.exe" "$work/zip/$zip_name/vantrel.exe"
+check "zip: the manual is text with its sections" \
+  grep -q '^OPTIONS$' "$work/zip/$zip_name/vantrel.txt"
+check "zip: the manual has no escape sequences" \
+  bash -c "! grep -q \$'\\e' '$work/zip/$zip_name/vantrel.txt'"
+
+finish
