@@ -5,18 +5,22 @@ find_program(VANTREL_BASH_FOR_PACKAGES bash REQUIRED)
 set(VANTREL_MSI ${PROJECT_BINARY_DIR}/vantrel-${PROJECT_VERSION}-x64.msi)
 set(VANTREL_ZIP ${PROJECT_BINARY_DIR}/vantrel-${PROJECT_VERSION}-windows-x64.zip)
 set(windows_packaging ${PROJECT_SOURCE_DIR}/packaging/windows)
+set(browser_host_templates ${PROJECT_SOURCE_DIR}/packaging/browser-host/chromium.json.in
+    ${PROJECT_SOURCE_DIR}/packaging/browser-host/firefox.json.in)
 
 configure_file(doc/vantrel.1.in ${PROJECT_BINARY_DIR}/doc/vantrel.1 @ONLY)
 
 add_custom_command(OUTPUT ${VANTREL_MSI}
   COMMAND ${VANTREL_BASH_FOR_PACKAGES} ${windows_packaging}/build-msi
           ${PROJECT_VERSION} $<TARGET_FILE_DIR:vantrel> ${VANTREL_MSI}
-  DEPENDS vantrel ${windows_packaging}/vantrel.wxs ${windows_packaging}/build-msi
+  DEPENDS vantrel vantrel-browser-host ${windows_packaging}/vantrel.wxs
+          ${windows_packaging}/build-msi ${browser_host_templates}
   COMMENT "Building ${VANTREL_MSI}" VERBATIM)
 add_custom_command(OUTPUT ${VANTREL_ZIP}
   COMMAND ${VANTREL_BASH_FOR_PACKAGES} ${windows_packaging}/build-zip
           $<TARGET_FILE:vantrel> ${PROJECT_BINARY_DIR}/doc/vantrel.1 ${VANTREL_ZIP}
-  DEPENDS vantrel ${PROJECT_BINARY_DIR}/doc/vantrel.1 ${windows_packaging}/build-zip
+  DEPENDS vantrel vantrel-browser-host ${PROJECT_BINARY_DIR}/doc/vantrel.1
+          ${windows_packaging}/build-zip ${browser_host_templates}
           ${windows_packaging}/install.ps1 ${windows_packaging}/uninstall.ps1
           ${windows_packaging}/README.txt
   COMMENT "Building ${VANTREL_ZIP}" VERBATIM)

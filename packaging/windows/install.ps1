@@ -8,10 +8,17 @@
   - HKCU\Software\Classes\vantrel: default value "URL:vantrel", "URL Protocol" = "",
     DefaultIcon = "<exe>",0 and shell\open\command = "<exe>" "%1" (the link quoted, so that
     it stays one argument);
-  - the folder, with a trailing backslash, appended to the user's PATH (HKCU\Environment).
+  - the folder, with a trailing backslash, appended to the user's PATH (HKCU\Environment);
+  - the browser host: vantrel-browser-host.exe beside vantrel.exe, its native-messaging
+    manifests dev.vantrel.host.json (Chrome, Chromium, Edge; Brave reads Chrome's) and
+    dev.vantrel.host.firefox.json (Firefox), each naming the host by its file name (Windows
+    reads that beside the manifest), and
+    HKCU\Software\{Google\Chrome,Chromium,Microsoft\Edge,Mozilla}\NativeMessagingHosts\dev.vantrel.host
+    with the manifest's path as default value.
   uninstall.ps1 removes all of it again.
 .PARAMETER Exe
-  The vantrel.exe to install. Default: the one beside this script.
+  The vantrel.exe to install. Default: the one beside this script. vantrel-browser-host.exe
+  and the manifest templates (browser-host\*.json.in) are taken from beside this script.
 .EXAMPLE
   powershell -ExecutionPolicy Bypass -File install.ps1
 #>
@@ -31,6 +38,24 @@ New-Item -Path "$key\DefaultIcon" -Force | Out-Null
 Set-Item -Path "$key\DefaultIcon" -Value ('"{0}",0' -f $target)
 New-Item -Path "$key\shell\open\command" -Force | Out-Null
 Set-Item -Path "$key\shell\open\command" -Value ('"{0}" "%1"' -f $target)
+
+# The browser host and its manifests: the templates with the host's file name as its path.
+$hostName = 'dev.vantrel.host'
+Copy-Item -LiteralPath (Join-Path $PSScriptRoot 'vantrel-browser-host.exe') -Destination $dir -Force
+$utf8 = New-Object System.Text.UTF8Encoding($false)
+$manifests = @{ 'chromium' = "$hostName.json"; 'firefox' = "$hostName.firefox.json" }
+foreach ($kind in $manifests.Keys) {
+  $template = Join-Path $PSScriptRoot "browser-host\$kind.json.in"
+  $text = [System.IO.File]::ReadAllText($template, $utf8)
+  $text = $text.Replace('@VANTREL_HOST_PATH@', 'vantrel-browser-host.exe')
+  [System.IO.File]::WriteAllText((Join-Path $dir $manifests[$kind]), $text, $utf8)
+}
+foreach ($entry in @(@('Google\Chrome', 'chromium'), @('Chromium', 'chromium'),
+                     @('Microsoft\Edge', 'chromium'), @('Mozilla', 'firefox'))) {
+  $hostKey = "HKCU:\Software\$($entry[0])\NativeMessagingHosts\$hostName"
+  New-Item -Path $hostKey -Force | Out-Null
+  Set-Item -Path $hostKey -Value (Join-Path $dir $manifests[$entry[1]])
+}
 
 # The user's PATH as stored: %NAME% parts stay unexpanded and the value keeps its kind.
 $entry = "$dir\"

@@ -1,14 +1,18 @@
 <#
 .SYNOPSIS
-  Removes what install.ps1 wrote for the current user: the program in
-  %LOCALAPPDATA%\Programs\vantrel, HKCU\Software\Classes\vantrel and the folder's entry in the
-  user's PATH.
+  Removes what install.ps1 wrote for the current user: the program and the browser host with
+  its manifests in %LOCALAPPDATA%\Programs\vantrel, HKCU\Software\Classes\vantrel, the host's
+  NativeMessagingHosts keys and the folder's entry in the user's PATH.
 #>
 $ErrorActionPreference = 'Stop'
 
 $dir = Join-Path $env:LOCALAPPDATA 'Programs\vantrel'
 $key = 'HKCU:\Software\Classes\vantrel'
 if (Test-Path -LiteralPath $key) { Remove-Item -LiteralPath $key -Recurse -Force }
+foreach ($browser in 'Google\Chrome', 'Chromium', 'Microsoft\Edge', 'Mozilla') {
+  $hostKey = "HKCU:\Software\$browser\NativeMessagingHosts\dev.vantrel.host"
+  if (Test-Path -LiteralPath $hostKey) { Remove-Item -LiteralPath $hostKey -Recurse -Force }
+}
 
 $environment = [Microsoft.Win32.Registry]::CurrentUser.CreateSubKey('Environment')
 if ($environment.GetValueNames() -contains 'PATH') {
@@ -23,8 +27,11 @@ if ($environment.GetValueNames() -contains 'PATH') {
 }
 $environment.Close()
 
-$exe = Join-Path $dir 'vantrel.exe'
-if (Test-Path -LiteralPath $exe) { Remove-Item -LiteralPath $exe -Force }
+foreach ($name in 'vantrel.exe', 'vantrel-browser-host.exe', 'dev.vantrel.host.json',
+                  'dev.vantrel.host.firefox.json') {
+  $file = Join-Path $dir $name
+  if (Test-Path -LiteralPath $file) { Remove-Item -LiteralPath $file -Force }
+}
 if ((Test-Path -LiteralPath $dir) -and -not (Get-ChildItem -LiteralPath $dir -Force)) {
   Remove-Item -LiteralPath $dir -Force
 }

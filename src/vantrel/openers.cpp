@@ -64,8 +64,10 @@ std::string _target_folder(std::string_view directory) {
   return folder;
 }
 
-// Starts the program and waits for it; its exit status does not matter to the caller.
-void _start(const std::vector<std::string>& argv, const sys::RunOptions& options = {}) {
+// Starts the program and waits for it unless `detach`; its exit status does not matter to
+// the caller.
+void _start(const std::vector<std::string>& argv, bool detach, sys::RunOptions options = {}) {
+  options.detach = detach;
   static_cast<void>(sys::run(argv, options));
 }
 
@@ -134,16 +136,16 @@ void notify(std::string_view title, std::string_view message) {
   if constexpr (sys::kPlatform == sys::Platform::macos) {
     const std::string script = "display notification " + applescript_string(message) +
                                " with title " + applescript_string(title);
-    _start({"osascript", "-e", script});
+    _start({"osascript", "-e", script}, false);
   }
 }
 
-void open_file_manager(std::string_view directory) {
+void open_file_manager(std::string_view directory, bool detach) {
   const std::string folder = _target_folder(directory);
   if constexpr (sys::kPlatform == sys::Platform::macos) {
-    _start({"open", folder});
+    _start({"open", folder}, detach);
   } else if constexpr (sys::kPlatform == sys::Platform::windows) {
-    _start({"explorer", folder});
+    _start({"explorer", folder}, detach);
   } else {
     const std::optional<std::string> xdg_open = sys::find_executable("xdg-open");
     if (!xdg_open) {
@@ -151,7 +153,7 @@ void open_file_manager(std::string_view directory) {
           errors::S2_DRIVE_NOT_MOUNTED,
           std::string(kNoFileManagerMessage) + std::string(resolve::DRIVE_DOWNLOAD_URL));
     }
-    _start({*xdg_open, folder});
+    _start({*xdg_open, folder}, detach);
   }
 }
 
@@ -160,13 +162,14 @@ std::string _promo_shell_snippet() {
   return "printf '%s\\n%s\\n' " + sh_quote(PROMO_COMMENT) + " " + sh_quote(PROMO_URL) + "; ";
 }
 
-void open_terminal(std::string_view directory, bool show_promo) {
+void open_terminal(std::string_view directory, bool show_promo, bool detach) {
   const std::string folder = _target_folder(directory);
   if constexpr (sys::kPlatform == sys::Platform::macos) {
     const std::string promo = show_promo ? _promo_shell_snippet() : std::string();
     const bool iterm = sys::exists(sys::system_location(ITERM_APP));
     _start({"osascript", "-e",
-            iterm ? _iterm_script(folder, promo) : _terminal_script(folder, promo)});
+            iterm ? _iterm_script(folder, promo) : _terminal_script(folder, promo)},
+           detach);
   } else if constexpr (sys::kPlatform == sys::Platform::windows) {
     const std::vector<std::string> cmd = _cmd_vector(show_promo);
     if (const std::optional<std::string> wt = sys::find_executable("wt")) {
@@ -175,21 +178,21 @@ void open_terminal(std::string_view directory, bool show_promo) {
       // "x; nt powershell" would choose what wt starts.
       std::vector<std::string> argv = {*wt, "-d", _replace_all(folder, ';', "\\;")};
       for (const std::string& arg : cmd) argv.push_back(_replace_all(arg, ';', "\\;"));
-      _start(argv);
+      _start(argv, detach);
     } else {
       // cmd expands %NAME% in any text it parses, quoted or not: the folder reaches it only as
       // the working folder of its new console.
       sys::RunOptions options;
       options.working_directory = folder;
       options.new_console = true;
-      _start(cmd, options);
+      _start(cmd, detach, options);
     }
   } else {
     const std::string promo = show_promo ? _promo_shell_snippet() : std::string();
     const std::string inner = "cd " + sh_quote(folder) + "; " + promo + "exec bash";
     for (std::string_view name : TERMINAL_EMULATORS) {
       if (const std::optional<std::string> emulator = sys::find_executable(name)) {
-        _start({*emulator, "-e", "bash -lc " + sh_quote(inner)});
+        _start({*emulator, "-e", "bash -lc " + sh_quote(inner)}, detach);
         return;
       }
     }

@@ -73,7 +73,28 @@ dir="$local_app_data\\Programs\\vantrel"
 dir_unix=$(win winepath -u "$dir")
 exe="$dir\\vantrel.exe"
 check "vantrel.exe installed unchanged" cmp -s "$build/vantrel.exe" "$dir_unix/vantrel.exe"
-check_eq "nothing else in the install folder" "vantrel.exe" "$(ls -A "$dir_unix")"
+check "vantrel-browser-host.exe installed unchanged" \
+  cmp -s "$build/vantrel-browser-host.exe" "$dir_unix/vantrel-browser-host.exe"
+check_eq "nothing else in the install folder" \
+  "$(printf '%s\n' dev.vantrel.host.firefox.json dev.vantrel.host.json vantrel-browser-host.exe vantrel.exe)" \
+  "$(ls -A "$dir_unix" | LC_ALL=C sort)"
+for manifest in dev.vantrel.host.json dev.vantrel.host.firefox.json; do
+  check_eq "$manifest: the host by its file name" '"vantrel-browser-host.exe"' \
+    "$(sed -n 's/^ *"path": \(.*\),$/\1/p' "$dir_unix/$manifest")"
+done
+check "dev.vantrel.host.json: the extension's origin" \
+  grep -q '"chrome-extension://oeiacmdamoaggklonnndhoinkaioegan/"' "$dir_unix/dev.vantrel.host.json"
+check "dev.vantrel.host.firefox.json: the add-on id" \
+  grep -q '"vantrel@vantrel.dev"' "$dir_unix/dev.vantrel.host.firefox.json"
+host_keys=(
+  'HKCU\Software\Google\Chrome\NativeMessagingHosts\dev.vantrel.host' dev.vantrel.host.json
+  'HKCU\Software\Chromium\NativeMessagingHosts\dev.vantrel.host' dev.vantrel.host.json
+  'HKCU\Software\Microsoft\Edge\NativeMessagingHosts\dev.vantrel.host' dev.vantrel.host.json
+  'HKCU\Software\Mozilla\NativeMessagingHosts\dev.vantrel.host' dev.vantrel.host.firefox.json
+)
+for ((i = 0; i < ${#host_keys[@]}; i += 2)); do
+  check_eq "host: ${host_keys[i]}" "$dir\\${host_keys[i + 1]}" "$(reg_value "${host_keys[i]}")"
+done
 
 key='HKCU\Software\Classes\vantrel'
 check_eq "link: default value" "URL:vantrel" "$(reg_value "$key")"
@@ -117,13 +138,18 @@ check_eq "msiexec /x exits 0" 0 \
 check_eq "uninstall: nothing installed" "" "$(installed)"
 check "uninstall: install folder gone" test ! -e "$dir_unix"
 check "uninstall: link key gone" bash -c "! $(printf '%q' "$wine") reg query '$key' >/dev/null 2>&1"
+for ((i = 0; i < ${#host_keys[@]}; i += 2)); do
+  check "uninstall: ${host_keys[i]} gone" bash -c "! $(printf '%q' "$wine") reg query '${host_keys[i]}' >/dev/null 2>&1"
+done
 check_eq "uninstall: PATH as before" "$path_before" "$(user_path || true)"
 
 # The zip: one folder holding the program, the scripts, the manual and the README.
 zip_name=$(basename "$zip" .zip)
 check_eq "zip: contents" "$(printf '%s\n' "$zip_name/" "$zip_name/README.txt" \
-  "$zip_name/install.ps1" "$zip_name/uninstall.ps1" "$zip_name/vantrel.exe" \
-  "$zip_name/vantrel.txt")" "$(cmake -E tar tf "$zip" | sort)"
+  "$zip_name/browser-host/" "$zip_name/browser-host/chromium.json.in" \
+  "$zip_name/browser-host/firefox.json.in" "$zip_name/install.ps1" "$zip_name/uninstall.ps1" \
+  "$zip_name/vantrel-browser-host.exe" "$zip_name/vantrel.exe" \
+  "$zip_name/vantrel.txt")" "$(cmake -E tar tf "$zip" | LC_ALL=C sort)"
 mkdir "$work/zip"
 (cd "$work/zip" && cmake -E tar xf "$zip")
 check "zip: vantrel.exe is the built one" cmp -s "$build/vantrel.exe" "$work/zip/$zip_name/vantrel.exe"

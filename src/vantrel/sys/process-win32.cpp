@@ -113,6 +113,43 @@ Handle _open_null(bool write) {
                               FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, OPEN_EXISTING, 0, nullptr));
 }
 
+// Starts `argv` outside this process's job where the job allows it, with standard input from
+// the null device and both outputs to our standard error, or with a console of its own and
+// that console's streams; our own standard input and output are not inherited (they may be
+// another program's pipe). Without a console of its own it starts in a process group of its
+// own; a new console is enough, and keeps Ctrl+C working inside it.
+int _run_detached(const std::vector<std::string>& argv, const RunOptions& options) {
+  Handle null_in = _open_null(false);
+  const HANDLE err = _inheritable_std_handle(STD_ERROR_HANDLE);
+  for (const DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE}) {
+    const HANDLE handle = ::GetStdHandle(which);
+    if (handle != nullptr && handle != INVALID_HANDLE_VALUE && handle != err) {
+      ::SetHandleInformation(handle, HANDLE_FLAG_INHERIT, 0);
+    }
+  }
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  DWORD flags = CREATE_NEW_CONSOLE;
+  if (!options.new_console) {
+    flags = CREATE_NEW_PROCESS_GROUP;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = null_in.h;
+    startup.hStdOutput = err;
+    startup.hStdError = err;
+  }
+  PROCESS_INFORMATION info{};
+  try {
+    info = _start(argv, startup, flags | CREATE_BREAKAWAY_FROM_JOB, options.working_directory);
+  } catch (const std::system_error& error) {
+    // A job without JOB_OBJECT_LIMIT_BREAKAWAY_OK refuses the breakaway.
+    if (error.code().value() != ERROR_ACCESS_DENIED) throw;
+    info = _start(argv, startup, flags, options.working_directory);
+  }
+  Handle process(info.hProcess);
+  Handle thread(info.hThread);
+  return 0;
+}
+
 // Reads a pipe to its end on a thread of its own, so the caller can wait with a time limit.
 struct PipeReader {
   HANDLE pipe;
@@ -148,6 +185,7 @@ std::optional<std::string> find_executable(std::string_view name) {
 }
 
 int run(const std::vector<std::string>& argv, const RunOptions& options) {
+  if (options.detach) return _run_detached(argv, options);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   // A console of its own comes with its own streams; handing ours over would make a cmd in

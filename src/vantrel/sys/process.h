@@ -34,6 +34,12 @@ struct RunOptions {
 /// given a console of its own reads and writes that console, not this process's streams.
 /// The child starts with default signal dispositions and an empty signal mask. Throws
 /// std::system_error when it cannot be started (also when its working folder is missing).
+///
+/// Detached (`options.detach`), the child starts in a session of its own on POSIX (a process
+/// group where the system has no new sessions for spawned children) and is never waited for:
+/// once this process ends, init reaps it. On Windows it leaves this process's job where the
+/// job allows it and starts in a process group of its own; this process's standard input
+/// and output handles are not inherited.
 int run(const std::vector<std::string>& argv, const RunOptions& options = {});
 
 /// How `run_capture` treats the child.
