@@ -275,8 +275,8 @@ std::string chrome_active_url() {
 
 namespace {
 
-int _run(const Options& options) {
-  std::string url = unwrap_protocol_url(sys::trim(options.url.value_or("")));
+resolve::ResolveResult _open_request(const Request& request, const OnResolved& on_resolved) {
+  std::string url = unwrap_protocol_url(sys::trim(request.url.value_or("")));
   if (url.empty()) url = chrome_active_url();
   if (url.empty()) {
     throw VantrelError(errors::S12_NO_URL,
@@ -291,19 +291,22 @@ int _run(const Options& options) {
     throw VantrelError(errors::S1_NOT_DRIVE_URL,
                        "フォルダまたはファイルの ID を含む Drive / Docs URL を開いてください。");
   }
-  const resolve::ResolveResult result = resolve::resolve_parsed(parsed, !options.no_fallback_parent);
-  if (result.note && !result.note->empty() && !options.quiet) {
-    sys::write_line_stderr("[note] " + *result.note);
+  resolve::ResolveResult result = resolve::resolve_parsed(parsed, request.fallback_parent);
+  if (on_resolved) on_resolved(result);
+  if (request.print_only || request.open == "none") return result;
+  if (request.open == "files" || request.open == "both") {
+    openers::open_file_manager(result.path, request.detach);
   }
-  if (options.print_only || options.open == "none") {
-    sys::write_line_stdout(result.path);
-    return 0;
+  if (request.open == "terminal" || request.open == "both") {
+    openers::open_terminal(result.path, request.show_promo, request.detach);
   }
-  if (options.open == "files" || options.open == "both") openers::open_file_manager(result.path);
-  if (options.open == "terminal" || options.open == "both") {
-    openers::open_terminal(result.path, !options.no_promo);
-  }
+  return result;
+}
+
+// Prints the path and shows the notification of a success.
+int _report(const Options& options, const resolve::ResolveResult& result) {
   sys::write_line_stdout(result.path);
+  if (options.print_only || options.open == "none") return 0;
   if (!options.no_notify && !options.quiet) {
     const std::string message = result.source == resolve::SOURCE_PARENT_FALLBACK
                                     ? "未同期のため親を開きました: " + result.path
@@ -314,6 +317,14 @@ int _run(const Options& options) {
 }
 
 }  // namespace
+
+Outcome open_request(const Request& request, const OnResolved& on_resolved) {
+  try {
+    return Outcome{_open_request(request, on_resolved), std::nullopt};
+  } catch (const VantrelError& error) {
+    return Outcome{std::nullopt, error};
+  }
+}
 
 int main(const std::vector<std::string>& args) {
   sys::prepare_output();
@@ -331,14 +342,24 @@ int main(const std::vector<std::string>& args) {
   const Options& options = outcome.options;
   if (options.quiet) sys::set_env("VANTREL_QUIET", _quiet_value());
 
-  try {
-    try {
-      return _run(options);
-    } catch (const VantrelError& error) {
-      if (!options.no_notify && !options.quiet) openers::notify("Vantrel", error.message());
-      sys::write_line_stderr("[" + error.code() + "] " + error.message());
-      return 1;
+  Request request;
+  request.url = options.url;
+  request.open = options.open;
+  request.print_only = options.print_only;
+  request.fallback_parent = !options.no_fallback_parent;
+  request.show_promo = !options.no_promo;
+  const OnResolved print_note = [&](const resolve::ResolveResult& result) {
+    if (result.note && !result.note->empty() && !options.quiet) {
+      sys::write_line_stderr("[note] " + *result.note);
     }
+  };
+  try {
+    const Outcome outcome = open_request(request, print_note);
+    if (outcome.result) return _report(options, *outcome.result);
+    const VantrelError& error = *outcome.error;
+    if (!options.no_notify && !options.quiet) openers::notify("Vantrel", error.message());
+    sys::write_line_stderr("[" + error.code() + "] " + error.message());
+    return 1;
   } catch (const std::exception& error) {
     sys::write_line_stderr(std::string(kProgram) + ": " + error.what());
     return 1;

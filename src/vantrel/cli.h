@@ -2,10 +2,14 @@
 // where failures reach the user.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "vantrel/errors.h"
+#include "vantrel/resolve/result.h"
 
 namespace vantrel::cli {
 
@@ -53,6 +57,32 @@ std::string unwrap_protocol_url(std::optional<std::string_view> value);
 /// macOS: the address of Chrome's active tab, trimmed ("" when Chrome has no window).
 /// Throws VantrelError S12 when it cannot be had, and on every other platform.
 std::string chrome_active_url();
+
+/// What one run asks for, from the command line or from a browser extension's request.
+struct Request {
+  std::optional<std::string> url;  ///< an address or a "vantrel:" link; none: Chrome's tab
+  std::string open = "files";      ///< one of OPEN_CHOICES
+  bool print_only = false;         ///< find the path, open nothing
+  bool fallback_parent = true;     ///< an unsynced item may give its nearest synced parent
+  bool show_promo = true;          ///< a new terminal prints the promo lines
+  bool detach = false;             ///< start the openers' programs without waiting for them
+};
+
+/// What a run gave: the path found (and opened), or the failure to report.
+struct Outcome {
+  std::optional<resolve::ResolveResult> result;
+  std::optional<errors::VantrelError> error;
+};
+
+/// Called with the path found, before anything is opened.
+using OnResolved = std::function<void(const resolve::ResolveResult&)>;
+
+/// The run from the address to the opened folder: unwraps a "vantrel:" link, asks Chrome for
+/// its tab when there is no address, checks and parses the address, resolves it and opens
+/// the result as `request.open` says (not when `print_only` or "none"). Writes nothing and
+/// shows no notification; a VantrelError comes back in the outcome, any other exception
+/// passes through.
+Outcome open_request(const Request& request, const OnResolved& on_resolved = {});
 
 /// Runs the tool on `args` (without the program name) and returns the exit status:
 /// 0 on success or after help, 1 after a reported failure, 2 on a usage error.

@@ -64,8 +64,13 @@ std::string _target_folder(std::string_view directory) {
   return folder;
 }
 
-// Starts the program and waits for it; its exit status does not matter to the caller.
-void _start(const std::vector<std::string>& argv) { static_cast<void>(sys::run(argv)); }
+// Starts the program and waits for it unless `detach`; its exit status does not matter to
+// the caller.
+void _start(const std::vector<std::string>& argv, bool detach = false) {
+  sys::RunOptions options;
+  options.detach = detach;
+  static_cast<void>(sys::run(argv, options));
+}
 
 std::string _iterm_script(const std::string& folder, const std::string& promo) {
   return "\n"
@@ -139,12 +144,12 @@ void notify(std::string_view title, std::string_view message) {
   }
 }
 
-void open_file_manager(std::string_view directory) {
+void open_file_manager(std::string_view directory, bool detach) {
   const std::string folder = _target_folder(directory);
   if constexpr (sys::kPlatform == sys::Platform::macos) {
-    _start({"open", folder});
+    _start({"open", folder}, detach);
   } else if constexpr (sys::kPlatform == sys::Platform::windows) {
-    _start({"explorer", folder});
+    _start({"explorer", folder}, detach);
   } else {
     const std::optional<std::string> xdg_open = sys::find_executable("xdg-open");
     if (!xdg_open) {
@@ -152,7 +157,7 @@ void open_file_manager(std::string_view directory) {
           errors::S2_DRIVE_NOT_MOUNTED,
           std::string(kNoFileManagerMessage) + std::string(resolve::DRIVE_DOWNLOAD_URL));
     }
-    _start({*xdg_open, folder});
+    _start({*xdg_open, folder}, detach);
   }
 }
 
@@ -161,28 +166,29 @@ std::string _promo_shell_snippet() {
   return "printf '%s\\n%s\\n' " + sh_quote(PROMO_COMMENT) + " " + sh_quote(PROMO_URL) + "; ";
 }
 
-void open_terminal(std::string_view directory, bool show_promo) {
+void open_terminal(std::string_view directory, bool show_promo, bool detach) {
   const std::string folder = _target_folder(directory);
   if constexpr (sys::kPlatform == sys::Platform::macos) {
     const std::string promo = show_promo ? _promo_shell_snippet() : std::string();
     const bool iterm = sys::exists(sys::system_location(ITERM_APP));
     _start({"osascript", "-e",
-            iterm ? _iterm_script(folder, promo) : _terminal_script(folder, promo)});
+            iterm ? _iterm_script(folder, promo) : _terminal_script(folder, promo)},
+           detach);
   } else if constexpr (sys::kPlatform == sys::Platform::windows) {
     const std::string command = _cmd_command(folder, show_promo);
     if (const std::optional<std::string> wt = sys::find_executable("wt")) {
       // Windows Terminal ends a subcommand at every ";", quoted or not; "\;" is a literal
       // one. Without this a folder named "x; nt powershell" would choose what wt starts.
-      _start({*wt, "nt", "cmd", "/k", _replace_all(command, ';', "\\;")});
+      _start({*wt, "nt", "cmd", "/k", _replace_all(command, ';', "\\;")}, detach);
     } else {
-      _start({"cmd", "/c", "start", "cmd", "/k", command});
+      _start({"cmd", "/c", "start", "cmd", "/k", command}, detach);
     }
   } else {
     const std::string promo = show_promo ? _promo_shell_snippet() : std::string();
     const std::string inner = "cd " + sh_quote(folder) + "; " + promo + "exec bash";
     for (std::string_view name : TERMINAL_EMULATORS) {
       if (const std::optional<std::string> emulator = sys::find_executable(name)) {
-        _start({*emulator, "-e", "bash -lc " + sh_quote(inner)});
+        _start({*emulator, "-e", "bash -lc " + sh_quote(inner)}, detach);
         return;
       }
     }

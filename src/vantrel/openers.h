@@ -29,12 +29,14 @@ bool is_quiet();
 void notify(std::string_view title, std::string_view message);
 
 /// Opens the folder (or the folder holding `directory`) in the file manager and waits for
-/// the program. Throws VantrelError S4 (no such folder) or S2 (nothing can open it).
-void open_file_manager(std::string_view directory);
+/// the program, or with `detach` starts it detached (`sys::RunOptions::detach`) without
+/// waiting. Throws VantrelError S4 (no such folder) or S2 (nothing can open it).
+void open_file_manager(std::string_view directory, bool detach = false);
 
 /// Opens a new terminal in the folder (or the folder holding `directory`), printing the two
-/// promo lines unless `show_promo` is false or the run is quiet. Throws VantrelError S4 or S2.
-void open_terminal(std::string_view directory, bool show_promo = true);
+/// promo lines unless `show_promo` is false or the run is quiet; waits for the program
+/// unless `detach`. Throws VantrelError S4 or S2.
+void open_terminal(std::string_view directory, bool show_promo = true, bool detach = false);
 
 /// The shell command printing the promo lines, or "" when quiet.
 std::string _promo_shell_snippet();

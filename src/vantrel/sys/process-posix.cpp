@@ -36,11 +36,19 @@ struct Fd {
   }
 };
 
+// A detached child leads a session of its own where posix_spawn can make one (glibc, macOS
+// 10.15 and later); elsewhere it gets a process group of its own.
+#ifdef POSIX_SPAWN_SETSID
+constexpr short kDetachFlag = POSIX_SPAWN_SETSID;
+#else
+constexpr short kDetachFlag = POSIX_SPAWN_SETPGROUP;
+#endif
+
 // The spawn attributes every child gets: default dispositions for every signal, an empty
-// mask, and optionally a process group of its own.
+// mask, and optionally a process group (`group_flag`) or session of its own.
 struct SpawnAttr {
   posix_spawnattr_t attr;
-  explicit SpawnAttr(bool own_group) {
+  explicit SpawnAttr(bool own_group, short group_flag = POSIX_SPAWN_SETPGROUP) {
     ::posix_spawnattr_init(&attr);
     sigset_t all, none;
     sigfillset(&all);
@@ -49,7 +57,7 @@ struct SpawnAttr {
     ::posix_spawnattr_setsigmask(&attr, &none);
     short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
     if (own_group) {
-      flags |= POSIX_SPAWN_SETPGROUP;
+      flags |= group_flag;
       ::posix_spawnattr_setpgroup(&attr, 0);
     }
     ::posix_spawnattr_setflags(&attr, flags);
@@ -115,10 +123,17 @@ std::optional<std::string> find_executable(std::string_view name) {
   return std::nullopt;
 }
 
-int run(const std::vector<std::string>& argv) {
+int run(const std::vector<std::string>& argv, const RunOptions& options) {
   FileActions actions;
-  SpawnAttr attr(false);
-  return _wait(_spawn(argv, actions, attr));
+  if (!options.detach) {
+    SpawnAttr attr(false);
+    return _wait(_spawn(argv, actions, attr));
+  }
+  ::posix_spawn_file_actions_addopen(&actions.actions, 0, "/dev/null", O_RDONLY, 0);
+  ::posix_spawn_file_actions_adddup2(&actions.actions, 2, 1);
+  SpawnAttr attr(true, kDetachFlag);
+  static_cast<void>(_spawn(argv, actions, attr));
+  return 0;
 }
 
 CaptureResult run_capture(const std::vector<std::string>& argv, const CaptureOptions& options) {

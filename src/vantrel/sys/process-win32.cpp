@@ -111,6 +111,37 @@ Handle _open_null(bool write) {
                               FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, OPEN_EXISTING, 0, nullptr));
 }
 
+// Starts `argv` outside this process's job where the job allows it, in a process group of its
+// own, with standard input from the null device and both outputs to our standard error; our
+// own standard input and output are not inherited (they may be another program's pipe).
+int _run_detached(const std::vector<std::string>& argv) {
+  Handle null_in = _open_null(false);
+  const HANDLE err = _inheritable_std_handle(STD_ERROR_HANDLE);
+  for (const DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE}) {
+    const HANDLE handle = ::GetStdHandle(which);
+    if (handle != nullptr && handle != INVALID_HANDLE_VALUE && handle != err) {
+      ::SetHandleInformation(handle, HANDLE_FLAG_INHERIT, 0);
+    }
+  }
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = null_in.h;
+  startup.hStdOutput = err;
+  startup.hStdError = err;
+  PROCESS_INFORMATION info{};
+  try {
+    info = _start(argv, startup, CREATE_BREAKAWAY_FROM_JOB | CREATE_NEW_PROCESS_GROUP);
+  } catch (const std::system_error& error) {
+    // A job without JOB_OBJECT_LIMIT_BREAKAWAY_OK refuses the breakaway.
+    if (error.code().value() != ERROR_ACCESS_DENIED) throw;
+    info = _start(argv, startup, CREATE_NEW_PROCESS_GROUP);
+  }
+  Handle process(info.hProcess);
+  Handle thread(info.hThread);
+  return 0;
+}
+
 // Reads a pipe to its end on a thread of its own, so the caller can wait with a time limit.
 struct PipeReader {
   HANDLE pipe;
@@ -145,7 +176,8 @@ std::optional<std::string> find_executable(std::string_view name) {
   return std::nullopt;
 }
 
-int run(const std::vector<std::string>& argv) {
+int run(const std::vector<std::string>& argv, const RunOptions& options) {
+  if (options.detach) return _run_detached(argv);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;

@@ -14,6 +14,18 @@ namespace vantrel::sys {
 /// returned as it is when it names an executable.
 std::optional<std::string> find_executable(std::string_view name);
 
+/// How `run` starts a program.
+struct RunOptions {
+  /// The folder the program starts in; none: this process's own.
+  std::optional<std::string> working_directory;
+  /// Windows: the program gets a console window of its own. Ignored elsewhere.
+  bool new_console = false;
+  /// Start the program and return at once without waiting (status 0): it runs in a process
+  /// group of its own, with standard input from the null device and standard output sent to
+  /// this process's standard error, and outlives this process.
+  bool detach = false;
+};
+
 /// Starts `argv` (argv[0] looked up through PATH unless it holds a separator) with this
 /// process's standard streams, waits for it with no time limit and returns its exit status
 /// (128 + signal number when a signal ended it). On Windows the vector becomes a command
@@ -21,7 +33,13 @@ std::optional<std::string> find_executable(std::string_view name);
 /// the arguments after its /c or /k unchanged, a second cmd's command escaped. The child
 /// starts with default signal dispositions and an empty signal mask. Throws
 /// std::system_error when it cannot be started.
-int run(const std::vector<std::string>& argv);
+///
+/// Detached (`options.detach`), the child starts in a session of its own on POSIX (a process
+/// group where the system has no new sessions for spawned children) and is never waited for:
+/// once this process ends, init reaps it. On Windows it leaves this process's job where the
+/// job allows it and starts in a process group of its own; this process's standard input
+/// and output handles are not inherited.
+int run(const std::vector<std::string>& argv, const RunOptions& options = {});
 
 /// How `run_capture` treats the child.
 struct CaptureOptions {

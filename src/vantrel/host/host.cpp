@@ -1,0 +1,56 @@
+#include "vantrel/host/host.h"
+
+#include <exception>
+
+#include "vantrel/cli.h"
+#include "vantrel/host/protocol.h"
+#include "vantrel/sys/output.h"
+#include "vantrel/sys/stdio.h"
+
+namespace vantrel::host {
+
+namespace {
+
+constexpr std::string_view kProgram = "vantrel-browser-host";
+
+bool _answer(const std::string& json) { return sys::write_stdout(frame(json)); }
+
+int _run() {
+  const ReadMessage message = read_message(sys::read_stdin);
+  if (!message.message) {
+    _answer(encode_failure(PROTOCOL_CODE, message.error));
+    return 1;
+  }
+  const DecodedRequest decoded = decode_request(*message.message);
+  if (!decoded.request) {
+    _answer(encode_failure(PROTOCOL_CODE, decoded.error));
+    return 1;
+  }
+  cli::Request request;
+  request.url = decoded.request->url;
+  request.open = decoded.request->open;
+  request.show_promo = decoded.request->promo;
+  request.detach = true;
+  const cli::Outcome outcome = cli::open_request(request);
+  if (outcome.error) {
+    _answer(encode_failure(outcome.error->code(), outcome.error->message()));
+    return 1;
+  }
+  return _answer(encode_success(*outcome.result)) ? 0 : 1;
+}
+
+}  // namespace
+
+int main(const std::vector<std::string>& /*args*/) {
+  sys::prepare_binary_stdio();
+  try {
+    return _run();
+  } catch (const std::exception& error) {
+    sys::write_line_stderr(std::string(kProgram) + ": " + error.what());
+  } catch (...) {
+    sys::write_line_stderr(std::string(kProgram) + ": 予期しないエラーが発生しました");
+  }
+  return 1;
+}
+
+}  // namespace vantrel::host

@@ -1,0 +1,11 @@
+// The browser host's entry: hands the browser's arguments to the host and ends with its status.
+#include <string>
+#include <vector>
+
+#include "vantrel/host/host.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  return vantrel::host::main(args);
+}
