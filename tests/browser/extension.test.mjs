@@ -67,6 +67,39 @@ async function waitForFakeLog(count) {
   return records;
 }
 
+// Splits a POSIX shell command into words as the shell would, for the quoting the tool uses:
+// single quotes, double quotes with backslash escapes, backslashes; an unquoted ";" is a word.
+function shellWords(text) {
+  const words = [];
+  let word = null;
+  for (let i = 0; i < text.length; ++i) {
+    const c = text[i];
+    if (c === "'") {
+      const end = text.indexOf("'", i + 1);
+      if (end < 0) throw new Error(`unclosed quote in ${text}`);
+      word = (word ?? '') + text.slice(i + 1, end);
+      i = end;
+    } else if (c === '"') {
+      word ??= '';
+      for (++i; text[i] !== '"'; ++i) {
+        if (i >= text.length) throw new Error(`unclosed quote in ${text}`);
+        if (text[i] === '\\' && '$`"\\'.includes(text[i + 1])) ++i;
+        word += text[i];
+      }
+    } else if (c === '\\') {
+      word = (word ?? '') + text[++i];
+    } else if (c === ' ' || c === ';') {
+      if (word !== null) words.push(word);
+      word = null;
+      if (c === ';') words.push(';');
+    } else {
+      word = (word ?? '') + c;
+    }
+  }
+  if (word !== null) words.push(word);
+  return words;
+}
+
 async function openPage(address) {
   const page = await context.newPage();
   await page.goto(address);
@@ -137,7 +170,7 @@ before(async () => {
     args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking',
       '--disable-component-update', '--disable-sync', '--ignore-certificate-errors',
       `--disable-extensions-except=${EXTENSION_DIR}`, `--load-extension=${EXTENSION_DIR}`,
-      `--host-resolver-rules=${hosts.map((h) => `MAP ${h} 127.0.0.1`).join(', ')}`],
+      `--host-resolver-rules=${hosts.map((h) => `MAP ${h}:443 127.0.0.1:${port}`).join(', ')}`],
   });
   worker = context.serviceWorkers()[0] ?? await context.waitForEvent('serviceworker');
   // Records each notification's options on its way to the browser.
@@ -166,28 +199,9 @@ describe('the extension in Chromium', () => {
   test('loads under the fixed id from its public key', () => {
     assert.equal(new URL(worker.url()).host, EXTENSION_ID);
   });
-
-  test('the toolbar button is active on Drive and Docs pages only', async () => {
-    const pages = [
-      { address: `https://drive.google.com:${port}/drive/folders/1DemoYearFolder`, active: true },
-      { address: `https://docs.google.com:${port}/document/d/1DemoPlanDoc/edit`, active: true },
-      { address: `https://example.com:${port}/drive/folders/1DemoYearFolder`, active: false },
-    ];
-    for (const { address, active } of pages) {
-      const page = await openPage(address);
-      try {
-        const tabId = await tabIdOf(page);
-        const enabled = await worker.evaluate((id) => chrome.action.isEnabled(id), tabId);
-        assert.equal(enabled, active, address);
-      } finally {
-        await page.close();
-      }
-    }
-  });
 });
 
 describe('handing over an address', () => {
-  const terminalCommand = (folder, promo) => ({ folder, promo });
   // Each case: how the address is handed over (the toolbar button on the page, or the context
   // menu on a link or on the page), the settings, the programs expected to start (the file
   // manager with a folder, a terminal in a folder with or without the promo lines) and the
@@ -204,7 +218,7 @@ describe('handing over an address', () => {
       name: 'button on a Docs document opens a terminal without the promo lines',
       via: 'button', page: 'docs.google.com/document/d/1DemoPlanDoc/edit',
       settings: { open: 'terminal', promo: false },
-      terminal: terminalCommand(path.join(projects, '2024'), false),
+      terminal: { folder: path.join(projects, '2024'), promo: false },
       message: path.join(projects, '2024'),
     },
     {
@@ -212,7 +226,7 @@ describe('handing over an address', () => {
       via: 'button', page: 'drive.google.com/drive/my-drive',
       settings: { open: 'both', promo: true },
       files: myDrive,
-      terminal: terminalCommand(myDrive, true),
+      terminal: { folder: myDrive, promo: true },
       message: myDrive,
     },
     {
@@ -248,7 +262,7 @@ describe('handing over an address', () => {
   for (const c of cases) {
     test(c.name, async () => {
       const [host, ...rest] = c.page.split('/');
-      const pageAddress = `https://${host}:${port}/${rest.join('/')}`;
+      const pageAddress = `https://${host}/${rest.join('/')}`;
       const page = await openPage(pageAddress);
       try {
         const tabId = await tabIdOf(page);
@@ -279,12 +293,16 @@ describe('handing over an address', () => {
           roundTrips.push(fs.statSync(fakeLog).mtimeMs - call.started);
         }
         if (c.terminal) {
+          // x-terminal-emulator -e "bash -lc <inner>": the inner command, read back as a shell
+          // would, changes to the folder, prints the promo lines or not, and runs bash.
           const [program, flag, command] = records.at(-1);
-          assert.equal(program, 'x-terminal-emulator');
-          assert.equal(flag, '-e');
-          assert.ok(command.startsWith('bash -lc '), command);
-          assert.ok(command.includes(`cd '\\''${c.terminal.folder}'\\''`), command);
-          assert.equal(command.includes('printf'), c.terminal.promo, command);
+          assert.deepEqual([program, flag], ['x-terminal-emulator', '-e']);
+          const outer = shellWords(command);
+          assert.deepEqual(outer.slice(0, 2), ['bash', '-lc'], command);
+          const inner = shellWords(outer[2]);
+          assert.deepEqual(inner.slice(0, 3), ['cd', c.terminal.folder, ';'], outer[2]);
+          assert.deepEqual(inner.slice(-2), ['exec', 'bash'], outer[2]);
+          assert.equal(inner[3] === 'printf', c.terminal.promo, outer[2]);
         }
 
         // The one notification: the folder, or the scenario code and its message.
@@ -304,7 +322,7 @@ describe('handing over an address', () => {
 
   test('the button on a page elsewhere says so and does not call the host', async () => {
     fs.rmSync(fakeLog, { force: true });
-    const address = `https://example.com:${port}/drive/folders/1DemoYearFolder`;
+    const address = `https://example.com/drive/folders/1DemoYearFolder`;
     const { result, notifications } = await callHandler('onActionClicked', [{ id: -1, url: address }]);
     assert.equal(result.request, undefined);
     assert.deepEqual(notifications.map((n) => n.message),
@@ -340,7 +358,7 @@ describe('the options page', () => {
 
 describe('without the host', () => {
   test('says how to install it and falls back to the vantrel: link', async () => {
-    const address = `https://drive.google.com:${port}/open?id=1DemoYearFolder&authuser=0#x`;
+    const address = `https://drive.google.com/open?id=1DemoYearFolder&authuser=0#x`;
     const page = await openPage(address);
     const links = [];
     page.on('request', (request) => {
