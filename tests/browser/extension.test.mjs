@@ -15,90 +15,34 @@ import fs from 'node:fs';
 import https from 'node:https';
 import os from 'node:os';
 import path from 'node:path';
+import {
+  EXTENSION_ID, FakeLog, HOST_NAME, NOT_DRIVE_MESSAGE, checkHandOver, describeTimes,
+  handOverCases, handlerCall, makeFixtureHome, requireEnv, writeHostManifest,
+} from './extension-support.mjs';
 
-const env = (name) => {
-  const value = process.env[name];
-  if (!value) throw new Error(`${name} is not set`);
-  return value;
-};
-const HOST_BIN = env('VANTREL_HOST_BIN');
-const FIXTURE_BIN = env('VANTREL_FIXTURE_BIN');
-const FAKE_DIR = env('VANTREL_FAKE_DIR');
-const SOURCE = env('VANTREL_SOURCE_DIR');
+const HOST_BIN = requireEnv('VANTREL_HOST_BIN');
+const FIXTURE_BIN = requireEnv('VANTREL_FIXTURE_BIN');
+const FAKE_DIR = requireEnv('VANTREL_FAKE_DIR');
+const SOURCE = requireEnv('VANTREL_SOURCE_DIR');
 const CHROMIUM = process.env.CHROMIUM || '/usr/lib/chromium/chromium';
-const requireInstalled = createRequire(path.join(env('VANTREL_NODE_MODULES'), 'installed.js'));
+const requireInstalled =
+  createRequire(path.join(requireEnv('VANTREL_NODE_MODULES'), 'installed.js'));
 const { chromium } = requireInstalled('playwright-core');
 
 const EXTENSION_DIR = path.join(SOURCE, 'browser-extension');
-const EXTENSION_ID = 'oeiacmdamoaggklonnndhoinkaioegan';
-const HOST_NAME = 'dev.vantrel.host';
 
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'vantrel-extension-'));
 const home = path.join(work, 'home');
-const fakeLog = path.join(work, 'fake.log');
+const fakeLog = new FakeLog(path.join(work, 'fake.log'));
 const profile = path.join(work, 'profile');
 const hostManifest = path.join(profile, 'NativeMessagingHosts', `${HOST_NAME}.json`);
-// Where make_demo_fixture puts My Drive and the folders that the cases open.
-const myDrive = path.join(home, 'Google Drive', 'My Drive');
-const projects = path.join(myDrive, 'Projects');
+const folders = makeFixtureHome(FIXTURE_BIN, home);
 
 let server;
 let port;
 let context;
 let worker;
 const roundTrips = [];
-
-// One record of the fake programs' log: the program's name and its arguments.
-function readFakeLog() {
-  if (!fs.existsSync(fakeLog)) return [];
-  const unescape = (field) => field.replace(/\\(.)/g, (_, c) => ({ t: '\t', n: '\n' }[c] ?? c));
-  return fs.readFileSync(fakeLog, 'utf8').split('\n').filter((line) => line !== '')
-    .map((line) => line.split('\t').map(unescape));
-}
-
-// The host answers once the programs have started; their records may come a moment later.
-async function waitForFakeLog(count) {
-  const deadline = Date.now() + 5000;
-  let records = readFakeLog();
-  while (records.length < count && Date.now() < deadline) {
-    await new Promise((resolve) => setTimeout(resolve, 10));
-    records = readFakeLog();
-  }
-  return records;
-}
-
-// Splits a POSIX shell command into words as the shell would, for the quoting the tool uses:
-// single quotes, double quotes with backslash escapes, backslashes; an unquoted ";" is a word.
-function shellWords(text) {
-  const words = [];
-  let word = null;
-  for (let i = 0; i < text.length; ++i) {
-    const c = text[i];
-    if (c === "'") {
-      const end = text.indexOf("'", i + 1);
-      if (end < 0) throw new Error(`unclosed quote in ${text}`);
-      word = (word ?? '') + text.slice(i + 1, end);
-      i = end;
-    } else if (c === '"') {
-      word ??= '';
-      for (++i; text[i] !== '"'; ++i) {
-        if (i >= text.length) throw new Error(`unclosed quote in ${text}`);
-        if (text[i] === '\\' && '$`"\\'.includes(text[i + 1])) ++i;
-        word += text[i];
-      }
-    } else if (c === '\\') {
-      word = (word ?? '') + text[++i];
-    } else if (c === ' ' || c === ';') {
-      if (word !== null) words.push(word);
-      word = null;
-      if (c === ';') words.push(';');
-    } else {
-      word = (word ?? '') + c;
-    }
-  }
-  if (word !== null) words.push(word);
-  return words;
-}
 
 async function openPage(address) {
   const page = await context.newPage();
@@ -131,8 +75,6 @@ async function callHandler(handler, args, settings) {
 }
 
 before(async () => {
-  execFileSync(FIXTURE_BIN, [home], { stdio: 'ignore' });
-
   // Drive's hosts are on Chromium's HSTS preload list, so the pages are served over https with
   // a throwaway self-signed certificate.
   const key = path.join(work, 'key.pem');
@@ -147,14 +89,7 @@ before(async () => {
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   port = server.address().port;
 
-  fs.mkdirSync(path.dirname(hostManifest), { recursive: true });
-  fs.writeFileSync(hostManifest, JSON.stringify({
-    name: HOST_NAME,
-    description: 'vantrel: Google Drive のローカルフォルダを開く',
-    path: HOST_BIN,
-    type: 'stdio',
-    allowed_origins: [`chrome-extension://${EXTENSION_ID}/`],
-  }));
+  writeHostManifest(hostManifest, HOST_BIN, 'chrome');
 
   const hosts = ['drive.google.com', 'docs.google.com', 'example.com'];
   context = await chromium.launchPersistentContext(profile, {
@@ -165,7 +100,7 @@ before(async () => {
       ...process.env,
       HOME: home,
       PATH: `${FAKE_DIR}:/usr/bin:/bin`,
-      VANTREL_FAKE_LOG: fakeLog,
+      VANTREL_FAKE_LOG: fakeLog.file,
     },
     args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking',
       '--disable-component-update', '--disable-sync', '--ignore-certificate-errors',
@@ -187,10 +122,8 @@ after(async () => {
   await context?.close();
   server?.close();
   if (roundTrips.length > 0) {
-    const sorted = [...roundTrips].sort((a, b) => a - b);
-    console.log(`# round trip, handler called → fake file manager started: ` +
-      `median ${sorted[Math.floor(sorted.length / 2)].toFixed(1)} ms, ` +
-      `min ${sorted[0].toFixed(1)} ms, max ${sorted.at(-1).toFixed(1)} ms (${sorted.length} runs)`);
+    console.log(describeTimes('Chromium round trip, handler called → fake file manager started',
+      roundTrips));
   }
   fs.rmSync(work, { recursive: true, force: true });
 });
@@ -202,118 +135,15 @@ describe('the extension in Chromium', () => {
 });
 
 describe('handing over an address', () => {
-  // Each case: how the address is handed over (the toolbar button on the page, or the context
-  // menu on a link or on the page), the settings, the programs expected to start (the file
-  // manager with a folder, a terminal in a folder with or without the promo lines) and the
-  // notification's text.
-  const cases = [
-    {
-      name: 'button on a Drive folder page opens the file manager',
-      via: 'button', page: 'drive.google.com/drive/folders/1DemoYearFolder',
-      settings: null,
-      files: path.join(projects, '2024'),
-      message: path.join(projects, '2024'),
-    },
-    {
-      name: 'button on a Docs document opens a terminal without the promo lines',
-      via: 'button', page: 'docs.google.com/document/d/1DemoPlanDoc/edit',
-      settings: { open: 'terminal', promo: false },
-      terminal: { folder: path.join(projects, '2024'), promo: false },
-      message: path.join(projects, '2024'),
-    },
-    {
-      name: 'button on My Drive opens both, the file manager first, with the promo lines',
-      via: 'button', page: 'drive.google.com/drive/my-drive',
-      settings: { open: 'both', promo: true },
-      files: myDrive,
-      terminal: { folder: myDrive, promo: true },
-      message: myDrive,
-    },
-    {
-      name: 'context menu on a link on another site, to a folder with a Japanese name',
-      via: 'link', page: 'example.com/notes.html',
-      link: 'https://drive.google.com/drive/folders/1DemoDesignFolder?usp=sharing',
-      settings: null,
-      files: path.join(projects, 'デザイン'),
-      message: path.join(projects, 'デザイン'),
-    },
-    {
-      name: 'context menu on a page of an item that is not synced opens its parent',
-      via: 'page', page: 'drive.google.com/drive/folders/1DemoNotSyncedFolder',
-      settings: null,
-      files: projects,
-      message: new RegExp(`^未同期のため親を開きました: ${projects}\n.+`),
-    },
-    {
-      name: 'an address with no item id: S1, nothing opens',
-      via: 'button', page: 'drive.google.com/drive/home',
-      settings: null,
-      message: '[S1] フォルダまたはファイルの ID を含む Drive / Docs URL を開いてください。',
-    },
-    {
-      name: 'an item with no local copy: S4, nothing opens',
-      via: 'button', page: 'drive.google.com/drive/folders/1NoSuchFolder',
-      settings: { open: 'both', promo: true },
-      message: '[S4] ローカルに同期されたフォルダが見つかりません。 Google Drive for Desktop で' +
-        '同期（オフライン可用）してから再試行してください。',
-    },
-  ];
-
-  for (const c of cases) {
+  for (const c of handOverCases(folders)) {
     test(c.name, async () => {
-      const [host, ...rest] = c.page.split('/');
-      const pageAddress = `https://${host}/${rest.join('/')}`;
-      const page = await openPage(pageAddress);
+      const page = await openPage(c.page);
       try {
-        const tabId = await tabIdOf(page);
-        fs.rmSync(fakeLog, { force: true });
-        let call;
-        let address;
-        if (c.via === 'button') {
-          address = pageAddress;
-          call = await callHandler('onActionClicked', [{ id: tabId, url: pageAddress }],
-            c.settings);
-        } else {
-          address = c.via === 'link' ? c.link : pageAddress;
-          const info = c.via === 'link'
-            ? { menuItemId: 'vantrel-open-link', linkUrl: c.link, pageUrl: pageAddress }
-            : { menuItemId: 'vantrel-open-page', pageUrl: pageAddress };
-          call = await callHandler('onMenuClicked', [info, { id: tabId }], c.settings);
-        }
-        const { result, notifications } = call;
-        assert.equal(result.request.url, address);
-        assert.equal(result.error, undefined, result.error);
-
-        // What the fake programs were asked to do.
-        const expected = (c.files ? 1 : 0) + (c.terminal ? 1 : 0);
-        const records = await waitForFakeLog(expected);
-        assert.equal(records.length, expected, JSON.stringify(records));
-        if (c.files) {
-          assert.deepEqual(records[0], ['xdg-open', c.files]);
-          roundTrips.push(fs.statSync(fakeLog).mtimeMs - call.started);
-        }
-        if (c.terminal) {
-          // x-terminal-emulator -e "bash -lc <inner>": the inner command, read back as a shell
-          // would, changes to the folder, prints the promo lines or not, and runs bash.
-          const [program, flag, command] = records.at(-1);
-          assert.deepEqual([program, flag], ['x-terminal-emulator', '-e']);
-          const outer = shellWords(command);
-          assert.deepEqual(outer.slice(0, 2), ['bash', '-lc'], command);
-          const inner = shellWords(outer[2]);
-          assert.deepEqual(inner.slice(0, 3), ['cd', c.terminal.folder, ';'], outer[2]);
-          assert.deepEqual(inner.slice(-2), ['exec', 'bash'], outer[2]);
-          assert.equal(inner[3] === 'printf', c.terminal.promo, outer[2]);
-        }
-
-        // The one notification: the folder, or the scenario code and its message.
-        assert.equal(notifications.length, 1);
-        assert.equal(notifications[0].title, 'Vantrel');
-        assert.equal(notifications[0].type, 'basic');
-        if (c.message instanceof RegExp) {
-          assert.match(notifications[0].message, c.message);
-        } else {
-          assert.equal(notifications[0].message, c.message);
-        }
+        const { handler, args, address } = handlerCall(c, await tabIdOf(page));
+        fakeLog.clear();
+        const call = await callHandler(handler, args, c.settings);
+        await checkHandOver(c, address, call, fakeLog);
+        if (c.files) roundTrips.push(fs.statSync(fakeLog.file).mtimeMs - call.started);
       } finally {
         await page.close();
       }
@@ -321,13 +151,12 @@ describe('handing over an address', () => {
   }
 
   test('the button on a page elsewhere says so and does not call the host', async () => {
-    fs.rmSync(fakeLog, { force: true });
-    const address = `https://example.com/drive/folders/1DemoYearFolder`;
+    fakeLog.clear();
+    const address = 'https://example.com/drive/folders/1DemoYearFolder';
     const { result, notifications } = await callHandler('onActionClicked', [{ id: -1, url: address }]);
     assert.equal(result.request, undefined);
-    assert.deepEqual(notifications.map((n) => n.message),
-      ['このページは Google Drive / Docs ではありません。']);
-    assert.deepEqual(readFakeLog(), []);
+    assert.deepEqual(notifications.map((n) => n.message), [NOT_DRIVE_MESSAGE]);
+    assert.deepEqual(fakeLog.read(), []);
   });
 });
 
@@ -367,7 +196,7 @@ describe('without the host', () => {
     const saved = `${hostManifest}.off`;
     fs.renameSync(hostManifest, saved);
     try {
-      fs.rmSync(fakeLog, { force: true });
+      fakeLog.clear();
       const tabId = await tabIdOf(page);
       const { result, notifications } =
         await callHandler('onActionClicked', [{ id: tabId, url: address }]);
@@ -378,7 +207,7 @@ describe('without the host', () => {
       const deadline = Date.now() + 3000;
       while (links.length === 0 && Date.now() < deadline) await page.waitForTimeout(50);
       assert.deepEqual(links, [link]);
-      assert.deepEqual(readFakeLog(), []);
+      assert.deepEqual(fakeLog.read(), []);
     } finally {
       fs.renameSync(saved, hostManifest);
       await page.close();
