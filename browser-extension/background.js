@@ -24,8 +24,8 @@ const DEFAULT_SETTINGS = { open: 'files', promo: true };
 const PARENT_FALLBACK_PREFIX = '未同期のため親を開きました: ';
 const NOT_DRIVE_MESSAGE = 'このページは Google Drive / Docs ではありません。';
 const HOST_MISSING_MESSAGE =
-  'vantrel-browser-host がインストールされていません。README の「ブラウザー拡張」の手順で' +
-  'インストールしてください。今回は vantrel: リンクで開きます。';
+  'vantrel-browser-host がインストールされていません。README の「The browser extension」の' +
+  '手順でインストールしてください。今回は vantrel: リンクで開きます。';
 const HOST_FAILED_PREFIX = 'vantrel-browser-host から応答がありません: ';
 const BAD_ANSWER_MESSAGE = 'vantrel-browser-host の応答を読めませんでした。';
 
