@@ -132,6 +132,26 @@ describe('the extension in Chromium', () => {
   test('loads under the fixed id from its public key', () => {
     assert.equal(new URL(worker.url()).host, EXTENSION_ID);
   });
+
+  test('once installed: both menu entries exist, and the button is off but on Drive pages',
+    async () => {
+      // Updating an entry fails when there is none. Chromium's isEnabled does not report what
+      // declarativeContent enables on a page, only that the button is off elsewhere.
+      const state = await worker.evaluate(async () => {
+        const deadline = Date.now() + 5000;
+        for (;;) {
+          try {
+            await chrome.contextMenus.update('vantrel-open-link', {});
+            await chrome.contextMenus.update('vantrel-open-page', {});
+            return { menus: true, enabled: await chrome.action.isEnabled() };
+          } catch (error) {
+            if (Date.now() > deadline) return { menus: String(error) };
+            await new Promise((resolve) => setTimeout(resolve, 50));
+          }
+        }
+      });
+      assert.deepEqual(state, { menus: true, enabled: false });
+    });
 });
 
 describe('handing over an address', () => {

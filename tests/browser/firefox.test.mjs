@@ -193,6 +193,21 @@ after(async () => {
 });
 
 describe('the extension in Firefox', () => {
+  test('once installed: both menu entries exist', async () => {
+    // Updating an entry fails when there is none.
+    const menus = await bidi.evaluate(optionsContext, `(async () => {
+      const page = await browser.runtime.getBackgroundPage();
+      try {
+        await page.browser.contextMenus.update('vantrel-open-link', {});
+        await page.browser.contextMenus.update('vantrel-open-page', {});
+        return 'both';
+      } catch (error) {
+        return String(error);
+      }
+    })()`);
+    assert.equal(menus, 'both');
+  });
+
   for (const c of handOverCases(folders)) {
     test(c.name, async () => {
       const { handler, args, address } = handlerCall(c, pageTabId);
