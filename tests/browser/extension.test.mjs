@@ -9,12 +9,11 @@
 // browser binary itself; default /usr/lib/chromium/chromium, not Debian's wrapper script).
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import { createRequire } from 'node:module';
 import fs from 'node:fs';
-import https from 'node:https';
 import os from 'node:os';
 import path from 'node:path';
+import { startPageServer } from './pages.mjs';
 import {
   EXTENSION_ID, FakeLog, HOST_NAME, NOT_DRIVE_MESSAGE, checkHandOver, describeTimes,
   handOverCases, handlerCall, makeFixtureHome, requireEnv, writeHostManifest,
@@ -75,18 +74,7 @@ async function callHandler(handler, args, settings) {
 }
 
 before(async () => {
-  // Drive's hosts are on Chromium's HSTS preload list, so the pages are served over https with
-  // a throwaway self-signed certificate.
-  const key = path.join(work, 'key.pem');
-  const cert = path.join(work, 'cert.pem');
-  execFileSync('openssl', ['req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-subj',
-    '/CN=drive.google.com', '-days', '1', '-keyout', key, '-out', cert], { stdio: 'ignore' });
-  server = https.createServer({ key: fs.readFileSync(key), cert: fs.readFileSync(cert) },
-    (req, res) => {
-      res.writeHead(200, { 'content-type': 'text/html; charset=utf-8' });
-      res.end('<!doctype html><html><head><title>Drive</title></head><body>page</body></html>');
-    });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  server = await startPageServer(work);
   port = server.address().port;
 
   writeHostManifest(hostManifest, HOST_BIN, 'chrome');
