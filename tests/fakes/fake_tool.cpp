@@ -6,6 +6,9 @@
 //                               separated by tabs; "\\", tab and line feed escaped as \\ \t \n
 //   VANTREL_FAKE_<NAME>_STDOUT  text to print (NAME in upper case, "-" as "_")
 //   VANTREL_FAKE_<NAME>_STATUS  exit status (default 0)
+//   VANTREL_FAKE_<NAME>_WAIT_FOR  a file: first let go of the standard streams (the null
+//                               device instead), then wait until the file exists (60 s at most)
+//   VANTREL_FAKE_<NAME>_DONE    a file: once the waiting is over, write "pid=P sid=S" to it
 //   VANTREL_FAKE_XATTR_MAP      xattr only: a file of "path<TAB>id" lines; `xattr -p NAME PATH`
 //                               prints the id of PATH and exits 0, or exits 1 when it has none
 //   VANTREL_FAKE_XATTR_MODE     xattr only: "sleep" (5 s first), "fail" (exit 1), "fork" (leave
@@ -16,6 +19,7 @@
 //                               "vanish" removes the path and exits 1.
 //   VANTREL_FAKE_XATTR_DELAY_MS xattr only: milliseconds to wait before answering
 //   VANTREL_FAKE_XATTR_CHILD_PIDS  xattr only: a file where "fork" appends its child's pid
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -146,6 +150,22 @@ int xattr(int argc, char** argv) {
   return 0;
 }
 
+// Stands for a program that keeps running after its caller: it holds none of the caller's
+// pipes, waits for the test's word, then tells the test that it was still there.
+void wait_for_release(const std::string& release, const std::string& done) {
+  const int null = ::open("/dev/null", O_RDWR);
+  for (int fd = 0; fd < 3; ++fd) ::dup2(null, fd);
+  for (int i = 0; i < 6000 && !std::filesystem::exists(release); ++i) {
+    const timespec pause{0, 10'000'000L};
+    nanosleep(&pause, nullptr);
+  }
+  if (done.empty()) return;
+  if (FILE* f = std::fopen(done.c_str(), "w")) {
+    std::fprintf(f, "pid=%d sid=%d\n", static_cast<int>(getpid()), static_cast<int>(getsid(0)));
+    std::fclose(f);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -153,6 +173,8 @@ int main(int argc, char** argv) {
   record(name, argc, argv);
   if (name == "xattr") return xattr(argc, argv);
   const std::string key = env_key(name);
+  const std::string release = env(key + "_WAIT_FOR");
+  if (!release.empty()) wait_for_release(release, env(key + "_DONE"));
   const std::string out = env(key + "_STDOUT");
   if (!out.empty()) std::fwrite(out.data(), 1, out.size(), stdout);
   const std::string status = env(key + "_STATUS");

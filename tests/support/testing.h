@@ -14,6 +14,10 @@ namespace vantrel::testing {
 inline const std::string kVantrel = VANTREL_BIN;
 inline const std::string kVantrelSimMacos = VANTREL_BIN_SIM_MACOS;
 inline const std::string kVantrelSimWindows = VANTREL_BIN_SIM_WINDOWS;
+/// The built browser hosts.
+inline const std::string kBrowserHost = VANTREL_HOST_BIN;
+inline const std::string kBrowserHostSimMacos = VANTREL_HOST_BIN_SIM_MACOS;
+inline const std::string kBrowserHostSimWindows = VANTREL_HOST_BIN_SIM_WINDOWS;
 /// The folder holding the fake desktop programs (osascript, open, xattr, ...).
 inline const std::string kFakeDir = VANTREL_FAKE_DIR;
 
