@@ -29,11 +29,13 @@ const HOST_MISSING_MESSAGE =
 const HOST_FAILED_PREFIX = 'vantrel-browser-host から応答がありません: ';
 const BAD_ANSWER_MESSAGE = 'vantrel-browser-host の応答を読めませんでした。';
 
-// What the browser says when no host of that name is registered for this extension, or the
-// registration does not admit it: Chromium's and Firefox's wording.
+// What the browser says when no host of that name is registered for this extension, when the
+// registration does not admit it, or when its program cannot be started: Chromium's and
+// Firefox's wording.
 const HOST_MISSING_ERRORS = [
   /native messaging host not found/i,
   /native messaging host is forbidden/i,
+  /failed to start native messaging host/i,
   /no such native application/i,
 ];
 

@@ -160,6 +160,24 @@ export function handOverCases({ myDrive, projects }) {
   ];
 }
 
+// Each case: what the registration holds instead of the built host (null: no registration),
+// and whether the extension then gives the install hint and the vantrel: link, or reports the
+// failure; `firefox` holds what differs there.
+export function withoutHostCases() {
+  const installHint = /^vantrel-browser-host がインストールされていません。.*README/;
+  return [
+    { name: 'no registration: the install hint and the vantrel: link', manifest: null,
+      message: installHint, fallback: true },
+    // Firefox says no more than "An unexpected error occurred", as for any other failure.
+    { name: 'a registration whose program is gone: the same', manifest: '/nonexistent/host',
+      message: installHint, fallback: true,
+      firefox: { message: /^vantrel-browser-host から応答がありません: .+/, fallback: false } },
+    { name: 'a host that ends without an answer: the failure, and no link',
+      manifest: '/bin/true', message: /^vantrel-browser-host から応答がありません: .+/,
+      fallback: false },
+  ];
+}
+
 // The handler and its arguments for one case, in the tab `tabId` that shows the case's page.
 export function handlerCall(c, tabId) {
   if (c.via === 'button') {

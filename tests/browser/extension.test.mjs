@@ -16,7 +16,7 @@ import path from 'node:path';
 import { startPageServer } from './pages.mjs';
 import {
   EXTENSION_ID, FakeLog, HOST_NAME, NOT_DRIVE_MESSAGE, checkHandOver, describeTimes,
-  handOverCases, handlerCall, makeFixtureHome, requireEnv, writeHostManifest,
+  handOverCases, handlerCall, makeFixtureHome, requireEnv, withoutHostCases, writeHostManifest,
 } from './extension-support.mjs';
 
 const HOST_BIN = requireEnv('VANTREL_HOST_BIN');
@@ -193,32 +193,38 @@ describe('the options page', () => {
   });
 });
 
-describe('without the host', () => {
-  test('says how to install it and falls back to the vantrel: link', async () => {
-    const address = `https://drive.google.com/open?id=1DemoYearFolder&authuser=0#x`;
-    const page = await openPage(address);
-    const links = [];
-    page.on('request', (request) => {
-      if (request.url().startsWith('vantrel:')) links.push(request.url());
+describe('without a working host', () => {
+  for (const c of withoutHostCases()) {
+    test(c.name, async () => {
+      const address = 'https://drive.google.com/open?id=1DemoYearFolder&authuser=0#x';
+      const page = await openPage(address);
+      const links = [];
+      page.on('request', (request) => {
+        if (request.url().startsWith('vantrel:')) links.push(request.url());
+      });
+      try {
+        if (c.manifest) {
+          writeHostManifest(hostManifest, c.manifest, 'chrome');
+        } else {
+          fs.rmSync(hostManifest);
+        }
+        fakeLog.clear();
+        const tabId = await tabIdOf(page);
+        const { result, notifications } =
+          await callHandler('onActionClicked', [{ id: tabId, url: address }]);
+        assert.equal(notifications.length, 1);
+        assert.match(notifications[0].message, c.message);
+        const link = 'vantrel://open?url=' + encodeURIComponent(address);
+        assert.equal(result.link, c.fallback ? link : undefined);
+        // The tab went to the link (or, without the fallback, nowhere) and nothing opened.
+        const deadline = Date.now() + (c.fallback ? 3000 : 300);
+        while (links.length === 0 && Date.now() < deadline) await page.waitForTimeout(50);
+        assert.deepEqual(links, c.fallback ? [link] : []);
+        assert.deepEqual(fakeLog.read(), []);
+      } finally {
+        writeHostManifest(hostManifest, HOST_BIN, 'chrome');
+        await page.close();
+      }
     });
-    const saved = `${hostManifest}.off`;
-    fs.renameSync(hostManifest, saved);
-    try {
-      fakeLog.clear();
-      const tabId = await tabIdOf(page);
-      const { result, notifications } =
-        await callHandler('onActionClicked', [{ id: tabId, url: address }]);
-      const link = 'vantrel://open?url=' + encodeURIComponent(address);
-      assert.equal(result.link, link);
-      assert.equal(notifications.length, 1);
-      assert.match(notifications[0].message, /vantrel-browser-host.*README/);
-      const deadline = Date.now() + 3000;
-      while (links.length === 0 && Date.now() < deadline) await page.waitForTimeout(50);
-      assert.deepEqual(links, [link]);
-      assert.deepEqual(fakeLog.read(), []);
-    } finally {
-      fs.renameSync(saved, hostManifest);
-      await page.close();
-    }
-  });
+  }
 });

@@ -16,7 +16,7 @@ import os from 'node:os';
 import path from 'node:path';
 import {
   FakeLog, GECKO_ID, HOST_NAME, NOT_DRIVE_MESSAGE, checkHandOver, describeTimes, handOverCases,
-  handlerCall, makeFixtureHome, requireEnv, writeHostManifest,
+  handlerCall, makeFixtureHome, requireEnv, withoutHostCases, writeHostManifest,
 } from './extension-support.mjs';
 
 const HOST_BIN = requireEnv('VANTREL_HOST_BIN');
@@ -228,20 +228,27 @@ describe('the extension in Firefox', () => {
       assert.deepEqual(fakeLog.read(), []);
     });
 
-  test('without the host: how to install it, and the vantrel: link', async () => {
-    const saved = `${hostManifest}.off`;
-    fs.renameSync(hostManifest, saved);
-    try {
-      fakeLog.clear();
-      const address = 'https://drive.google.com/open?id=1DemoYearFolder&authuser=0#x';
-      const { result, notifications } = await callHandler('onActionClicked',
-        [{ id: pageTabId, url: address }], null);
-      assert.equal(result.link, 'vantrel://open?url=' + encodeURIComponent(address));
-      assert.equal(notifications.length, 1);
-      assert.match(notifications[0].message, /vantrel-browser-host.*README/);
-      assert.deepEqual(fakeLog.read(), []);
-    } finally {
-      fs.renameSync(saved, hostManifest);
-    }
-  });
+  for (const { firefox: differences, ...common } of withoutHostCases()) {
+    const c = { ...common, ...differences };
+    test(`without a working host, ${c.name}`, async () => {
+      try {
+        if (c.manifest) {
+          writeHostManifest(hostManifest, c.manifest, 'firefox');
+        } else {
+          fs.rmSync(hostManifest);
+        }
+        fakeLog.clear();
+        const address = 'https://drive.google.com/open?id=1DemoYearFolder&authuser=0#x';
+        const { result, notifications } = await callHandler('onActionClicked',
+          [{ id: pageTabId, url: address }], null);
+        assert.equal(notifications.length, 1);
+        assert.match(notifications[0].message, c.message);
+        assert.equal(result.link,
+          c.fallback ? 'vantrel://open?url=' + encodeURIComponent(address) : undefined);
+        assert.deepEqual(fakeLog.read(), []);
+      } finally {
+        writeHostManifest(hostManifest, HOST_BIN, 'firefox');
+      }
+    });
+  }
 });
