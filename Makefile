@@ -55,7 +55,7 @@ test-windows:
 	@scripts/test-windows
 
 bench: configure
-	@cmake --build --preset $(PRESET) --target vantrel vantrel_benchmarks vantrel_fakes make_bench_fixture
+	@cmake --build --preset $(PRESET) --target vantrel vantrel-browser-host vantrel_benchmarks vantrel_fakes make_bench_fixture
 	@scripts/bench
 
 install: deps

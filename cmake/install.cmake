@@ -2,7 +2,7 @@
 # `cpack` makes of the same tree.
 include(GNUInstallDirs)
 
-install(TARGETS vantrel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS vantrel vantrel-browser-host RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # The manual page and the shell completions, for every system with man and those shells.
 if(NOT WIN32)
@@ -41,6 +41,19 @@ if(NOT APPLE AND NOT WIN32)
       endif()
     endif()
   ")
+endif()
+
+# The browser host's native-messaging manifests, naming the installed host by its absolute
+# path (the prefix is known only at install time; DESTDIR is not part of it). Chromium-family
+# browsers read system manifests only from fixed folders under /etc, whatever the prefix;
+# Firefox reads /usr/lib/mozilla/native-messaging-hosts, which is the prefix's folder for /usr.
+if(NOT APPLE AND NOT WIN32)
+  install(CODE "
+    set(VANTREL_SOURCE_DIR \"${PROJECT_SOURCE_DIR}\")
+    set(VANTREL_MANIFEST_DIR \"${PROJECT_BINARY_DIR}/browser-host-manifests\")
+    set(VANTREL_INSTALL_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
+  ")
+  install(SCRIPT cmake/install-browser-host.cmake)
 endif()
 
 # Debian package: `make package`, or `cpack` in a build folder.

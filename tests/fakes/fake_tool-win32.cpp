@@ -7,6 +7,9 @@
 //   VANTREL_FAKE_<NAME>_STDOUT  text to print (NAME in upper case)
 //   VANTREL_FAKE_<NAME>_STATUS  exit status (default 0)
 //   VANTREL_FAKE_<NAME>_SLEEP   milliseconds to wait before answering
+//   VANTREL_FAKE_<NAME>_WAIT_FOR  a file: first let go of the standard handles, then wait
+//                               until the file exists (60 s at most)
+//   VANTREL_FAKE_<NAME>_DONE    a file: once the waiting is over, write "done" to it
 //   VANTREL_FAKE_CMDLINE_LOG    append the raw command line, as UTF-8, one line per run
 //                               (cmd reads its command line raw, not as an argument vector)
 #include <windows.h>
@@ -83,6 +86,24 @@ int wmain(int argc, wchar_t** argv) {
   }
   std::wstring key = L"VANTREL_FAKE_";
   for (wchar_t c : name) key += static_cast<wchar_t>(towupper(c));
+  const wchar_t* release = _wgetenv((key + L"_WAIT_FOR").c_str());
+  if (release != nullptr && *release != L'\0') {
+    // Stands for a program that keeps running after its caller, holding none of its pipes.
+    for (const DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+      ::CloseHandle(::GetStdHandle(which));
+      ::SetStdHandle(which, nullptr);
+    }
+    for (int i = 0; i < 6000 && ::GetFileAttributesW(release) == INVALID_FILE_ATTRIBUTES; ++i) {
+      ::Sleep(10);
+    }
+    const wchar_t* done = _wgetenv((key + L"_DONE").c_str());
+    if (done != nullptr && *done != L'\0') {
+      if (FILE* f = _wfopen(done, L"wb")) {
+        std::fputs("done", f);
+        std::fclose(f);
+      }
+    }
+  }
   const std::string sleep = env((key + L"_SLEEP").c_str());
   if (!sleep.empty()) ::Sleep(static_cast<DWORD>(std::atoi(sleep.c_str())));
   const std::string out = env((key + L"_STDOUT").c_str());

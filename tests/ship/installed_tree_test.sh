@@ -1,22 +1,36 @@
 #!/usr/bin/env bash
 # The installed tree: `cmake --install` into a temporary DESTDIR under several prefixes puts
-# every file where it belongs and nothing elsewhere; the manual page renders without warnings;
-# the shells accept the completions and complete what the binary's help lists; the desktop
-# entry validates.
+# every file where it belongs and nothing elsewhere; the browser host's manifests name the
+# installed host; the manual page renders without warnings; the shells accept the completions
+# and complete what the binary's help lists; the desktop entry validates.
 # Usage: installed_tree_test.sh BUILD_DIR
 source "$(dirname "$0")/lib.sh"
 BUILD=$1
-require_tools cmake man bash zsh fish desktop-file-validate
+require_tools cmake man bash zsh fish desktop-file-validate node
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # The files of an install under a prefix, relative to it; only the zsh folder depends on the
 # prefix (Debian's zsh reads vendor-completions under /usr, every other zsh site-functions).
+# The Chromium-family browsers' manifests lie under /etc whatever the prefix.
+chromium_manifests=(
+  ./etc/opt/chrome/native-messaging-hosts/dev.vantrel.host.json
+  ./etc/chromium/native-messaging-hosts/dev.vantrel.host.json
+  ./etc/opt/edge/native-messaging-hosts/dev.vantrel.host.json
+  ./etc/brave/native-messaging-hosts/dev.vantrel.host.json
+)
 expected_files() {
-  printf '%s\n' bin/vantrel share/applications/vantrel.desktop \
+  printf '%s\n' bin/vantrel bin/vantrel-browser-host share/applications/vantrel.desktop \
     share/bash-completion/completions/vantrel share/fish/vendor_completions.d/vantrel.fish \
-    share/man/man1/vantrel.1 "share/zsh/$1/_vantrel" | sort
+    share/man/man1/vantrel.1 "share/zsh/$1/_vantrel" \
+    lib/mozilla/native-messaging-hosts/dev.vantrel.host.json "${chromium_manifests[@]}" | sort
+}
+
+# manifest_fields FILE: the manifest parsed as JSON, each member on a line as name=JSON value.
+manifest_fields() {
+  node -e 'const m = JSON.parse(require("fs").readFileSync(process.argv[1], "utf8"));
+           for (const [k, v] of Object.entries(m)) console.log(k + "=" + JSON.stringify(v));' "$1"
 }
 
 prefixes=(
@@ -35,12 +49,34 @@ for row in "${prefixes[@]}"; do
   check_eq "files installed under $prefix" "$(expected_files "$zsh_dir")" \
     "$(cd "$stage" && find . -type f -o -type l | sed "s|^\./${prefix#/}/||" | sort)"
   check "$prefix/bin/vantrel is executable" test -x "$stage$prefix/bin/vantrel"
+  check "$prefix/bin/vantrel-browser-host is executable" \
+    test -x "$stage$prefix/bin/vantrel-browser-host"
+
+  # The manifests name the installed host by its path without DESTDIR.
+  chromium=$(printf '%s\n' 'name="dev.vantrel.host"' \
+    'description="vantrel: Google Drive のローカルフォルダを開く"' \
+    "path=\"$prefix/bin/vantrel-browser-host\"" 'type="stdio"' \
+    'allowed_origins=["chrome-extension://oeiacmdamoaggklonnndhoinkaioegan/"]')
+  for manifest in "${chromium_manifests[@]}"; do
+    check_eq "$manifest under $prefix" "$chromium" "$(manifest_fields "$stage/$manifest")"
+  done
+  firefox=${chromium/allowed_origins=*/'allowed_extensions=["vantrel@vantrel.dev"]'}
+  check_eq "Firefox's manifest under $prefix" "$firefox" \
+    "$(manifest_fields "$stage$prefix/lib/mozilla/native-messaging-hosts/dev.vantrel.host.json")"
 done
 
 root=$work/stage_usr_local/usr/local
 vantrel=$root/bin/vantrel
 options=$(help_options "$vantrel")
 check "the installed binary prints its help" test -n "$options"
+
+# --- The browser host -----------------------------------------------------------------------
+# One framed request (a 32-bit length, little-endian here, then JSON) gets one framed answer.
+answer=$(printf '\x0c\x00\x00\x00{"url": "x"}' | "$root/bin/vantrel-browser-host" \
+  chrome-extension://oeiacmdamoaggklonnndhoinkaioegan/ | tail -c +5)
+check_eq "the installed host answers a request" \
+  '{"ok": false, "code": "S1", "message": "このタブは Google Drive / Docs の URL ではありません。"}' \
+  "$answer"
 
 # --- The manual page ------------------------------------------------------------------------
 page=$root/share/man/man1/vantrel.1

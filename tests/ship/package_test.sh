@@ -45,11 +45,19 @@ for lib in $needed; do
 done
 check "Depends gives versions" grep -q '(>= ' <<<"$depends"
 
-# Contents: the same files as an install under /usr, nothing else.
-check_eq "package contents" "$(printf '%s\n' ./usr/bin/vantrel \
+# Contents: the same files as an install under /usr, nothing else; the browser host's
+# manifests for the Chromium family under /etc.
+manifests=(
+  ./etc/opt/chrome/native-messaging-hosts/dev.vantrel.host.json
+  ./etc/chromium/native-messaging-hosts/dev.vantrel.host.json
+  ./etc/opt/edge/native-messaging-hosts/dev.vantrel.host.json
+  ./etc/brave/native-messaging-hosts/dev.vantrel.host.json
+  ./usr/lib/mozilla/native-messaging-hosts/dev.vantrel.host.json
+)
+check_eq "package contents" "$(printf '%s\n' ./usr/bin/vantrel ./usr/bin/vantrel-browser-host \
   ./usr/share/applications/vantrel.desktop ./usr/share/bash-completion/completions/vantrel \
   ./usr/share/fish/vendor_completions.d/vantrel.fish ./usr/share/man/man1/vantrel.1 \
-  ./usr/share/zsh/vendor-completions/_vantrel | sort)" \
+  ./usr/share/zsh/vendor-completions/_vantrel "${manifests[@]}" | sort)" \
   "$(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort)"
 
 # The extracted binary runs.
@@ -57,6 +65,11 @@ dpkg-deb -x "$deb" "$work/root"
 help=$("$work/root/usr/bin/vantrel" --help)
 check "the packaged binary runs --help" test $? -eq 0
 check "the packaged binary prints its usage" grep -q '^usage: vantrel' <<<"$help"
+
+for manifest in "${manifests[@]}"; do
+  check "$manifest names /usr/bin/vantrel-browser-host" \
+    grep -qF '"path": "/usr/bin/vantrel-browser-host"' "$work/root/$manifest"
+done
 
 # Maintainer scripts: after configure and after remove, the desktop database under /usr is
 # refreshed; upgrades and a missing update-desktop-database are no failure.

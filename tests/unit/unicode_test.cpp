@@ -22,8 +22,16 @@ TEST(Normalization, ComposesAndDecomposes) {
       {"katakana decomposed", kNfd, kNfc, kNfd},
       {"latin", "Caf\u00E9 e\u0301", "Caf\u00E9 \u00E9", "Cafe\u0301 e\u0301"},
       {"hangul", "\uD55C", "\uD55C", "\u1112\u1161\u11AB"},
+      // U+11A7 is no trailing consonant: it never joins the syllable before it.
+      {"hangul LV + U+11A7", "\uAC00\u11A7", "\uAC00\u11A7", "\u1100\u1161\u11A7"},
+      {"hangul L V U+11A7", "\u1100\u1161\u11A7", "\uAC00\u11A7", "\u1100\u1161\u11A7"},
+      {"hangul LV + U+11A8", "\uAC00\u11A8", "\uAC01", "\u1100\u1161\u11A8"},
+      {"U+11A7 twice, then a mark", "\uAC00\u11A7\u11A7e\u0301", "\uAC00\u11A7\u11A7\u00E9",
+       "\u1100\u1161\u11A7\u11A7e\u0301"},
+      {"U+11A7 first", "\u11A7\uAC00\u11A8", "\u11A7\uAC01", "\u11A7\u1100\u1161\u11A8"},
       {"outside the BMP", "\U0001F4C1 e\u0301", "\U0001F4C1 \u00E9", "\U0001F4C1 e\u0301"},
       {"not UTF-8", "e\u0301\xff", "e\u0301\xff", "e\u0301\xff"},
+      {"not UTF-8 after U+11A7", "e\u0301\u11A7\xff", "e\u0301\u11A7\xff", "e\u0301\u11A7\xff"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
