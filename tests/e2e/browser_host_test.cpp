@@ -2,6 +2,7 @@
 // programs it starts left running.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -170,9 +171,12 @@ TEST(BrowserHost, AnswersEachRequestAsTheCommandLineRunsIt) {
     const RunResult run = home.run(frame(c.request));
     EXPECT_EQ(run.status, c.status) << run.err;
     EXPECT_EQ(unframe(run.out), home.expand(c.answer));
-    std::vector<std::string> programs;
+    // The programs run side by side, each recording itself when it starts: in either order.
+    std::vector<std::string> programs, expected = c.programs;
     for (const FakeCall& call : read_fake_log(home.log())) programs.push_back(call.front());
-    EXPECT_EQ(programs, c.programs);
+    std::sort(programs.begin(), programs.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(programs, expected);
   }
 }
 
@@ -186,7 +190,10 @@ TEST(BrowserHost, OpensWithTheSameArgumentsAsTheCommandLine) {
       const RunResult host = home.run(frame(url_request(
           url, ", \"open\": \"" + open + "\", \"promo\": " + (promo ? "true" : "false"))));
       ASSERT_EQ(host.status, 0) << host.err;
-      const std::vector<FakeCall> host_calls = read_fake_log(home.log());
+      // The host's programs run side by side and record themselves in either order.
+      std::vector<FakeCall> host_calls = read_fake_log(home.log());
+      std::sort(host_calls.begin(), host_calls.end(),
+                [](const FakeCall& a, const FakeCall& b) { return a.front() > b.front(); });
       remove_all(home.log());
       std::vector<std::string> args = {"--open", open, "--no-notify", url};
       if (!promo) args.insert(args.begin(), "--no-promo");
