@@ -122,7 +122,7 @@ export function handOverCases({ myDrive, projects }) {
       message: path.join(projects, '2024'),
     },
     {
-      name: 'button on My Drive opens both, the file manager first, with the promo lines',
+      name: 'button on My Drive opens both, with the promo lines',
       via: 'button', page: 'https://drive.google.com/drive/my-drive',
       settings: { open: 'both', promo: true },
       files: myDrive,
@@ -199,12 +199,17 @@ export async function checkHandOver(c, address, { result, notifications }, fakeL
   const expected = (c.files ? 1 : 0) + (c.terminal ? 1 : 0);
   const records = await fakeLog.waitFor(expected);
   assert.equal(records.length, expected, JSON.stringify(records));
-  if (c.files) assert.deepEqual(records[0], ['xdg-open', c.files]);
+  // The host does not wait for the programs it starts, so with both they may record themselves
+  // in either order.
+  const started = (name) => records.filter((record) => record[0] === name);
+  if (c.files) assert.deepEqual(started('xdg-open'), [['xdg-open', c.files]]);
   if (c.terminal) {
     // x-terminal-emulator -e "bash -lc <inner>": the inner command, read back as a shell
     // would, changes to the folder, prints the promo lines or not, and runs bash.
-    const [program, flag, command] = records.at(-1);
-    assert.deepEqual([program, flag], ['x-terminal-emulator', '-e']);
+    const terminals = started('x-terminal-emulator');
+    assert.equal(terminals.length, 1, JSON.stringify(records));
+    const [[, flag, command]] = terminals;
+    assert.equal(flag, '-e');
     const outer = shellWords(command);
     assert.deepEqual(outer.slice(0, 2), ['bash', '-lc'], command);
     const inner = shellWords(outer[2]);

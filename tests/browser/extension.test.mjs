@@ -151,7 +151,9 @@ describe('handing over an address', () => {
         fakeLog.clear();
         const call = await callHandler(handler, args, c.settings);
         await checkHandOver(c, address, call, fakeLog);
-        if (c.files) roundTrips.push(fs.statSync(fakeLog.file).mtimeMs - call.started);
+        if (c.files && !c.terminal) {
+          roundTrips.push(fs.statSync(fakeLog.file).mtimeMs - call.started);
+        }
       } finally {
         await page.close();
       }

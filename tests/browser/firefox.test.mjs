@@ -214,7 +214,9 @@ describe('the extension in Firefox', () => {
       fakeLog.clear();
       const call = await callHandler(handler, args, c.settings);
       await checkHandOver(c, address, call, fakeLog);
-      if (c.files) roundTrips.push(fs.statSync(fakeLog.file).mtimeMs - call.started);
+      if (c.files && !c.terminal) {
+        roundTrips.push(fs.statSync(fakeLog.file).mtimeMs - call.started);
+      }
     });
   }
 
