@@ -8,7 +8,7 @@ FUZZ_SECONDS ?= 300
 FUZZ_SMOKE_SECONDS ?= 20
 
 .PHONY: all deps test-deps configure build demo test test-sanitize fuzz-build fuzz fuzz-smoke \
-	test-windows package-windows test-macos package-macos bench install package clean
+	test-windows package-windows test-macos package-macos bench install package package-extension clean
 
 all: build
 
@@ -85,6 +85,11 @@ package: deps
 	@cmake --preset release >/dev/null
 	@cmake --build --preset release
 	@cd $(BUILD_DIR)/release && cpack
+
+# The browser extension as a zip (manifest.json at its root) in build/: to load unpacked in a
+# Chromium-family browser or Firefox, or to hand to an extension store.
+package-extension:
+	@scripts/package-extension $(BUILD_DIR)
 
 clean:
 	@rm -rf $(BUILD_DIR)

@@ -5,12 +5,12 @@
 // VANTREL_NODE_MODULES (where playwright-core is installed), CHROMIUM (default /usr/bin/chromium).
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync, spawnSync } from 'node:child_process';
+import { spawnSync } from 'node:child_process';
 import { createRequire } from 'node:module';
 import fs from 'node:fs';
-import https from 'node:https';
 import os from 'node:os';
 import path from 'node:path';
+import { PLAIN_PAGE, startPageServer } from './pages.mjs';
 
 const env = (name) => {
   const value = process.env[name];
@@ -41,19 +41,8 @@ let port;
 let context;
 
 before(async () => {
-  // Drive's hosts are on Chromium's HSTS preload list, so the pages are served over https with
-  // a throwaway self-signed certificate.
-  const key = path.join(work, 'key.pem');
-  const cert = path.join(work, 'cert.pem');
-  execFileSync('openssl', ['req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-subj',
-    '/CN=drive.google.com', '-days', '1', '-keyout', key, '-out', cert], { stdio: 'ignore' });
-  server = https.createServer({ key: fs.readFileSync(key), cert: fs.readFileSync(cert) },
-    (req, res) => {
-      res.writeHead(200, { 'content-type': 'text/html; charset=utf-8' });
-      res.end(req.url === '/install.html' ? INSTALL_PAGE
-        : '<!doctype html><html><head><title>Drive</title></head><body>page</body></html>');
-    });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  server = await startPageServer(work,
+    (url) => (url === '/install.html' ? INSTALL_PAGE : PLAIN_PAGE));
   port = server.address().port;
 
   const hosts = ['drive.google.com', 'docs.google.com', 'example.com'];
