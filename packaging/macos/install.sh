@@ -2,10 +2,12 @@
 # Installs vantrel from this package on macOS.
 # Usage: sh install.sh [--prefix DIR]      (or PREFIX=DIR sh install.sh; default /usr/local)
 #
-# Under the prefix: the command in bin/, the manual page, the bash, zsh and fish completions,
-# and the sources of the "vantrel:" link handler in share/vantrel/link-handler/. For the user
-# who runs it (the one who ran sudo, under sudo): the link handler, Vantrel.app in
-# ~/Applications, built with osacompile where it exists.
+# Under the prefix: the command and the browser extension's host in bin/, the manual page, the
+# bash, zsh and fish completions, the sources of the "vantrel:" link handler in
+# share/vantrel/link-handler/ and the host's native-messaging manifests in
+# share/vantrel/browser-host/. For the user who runs it (the one who ran sudo, under sudo):
+# the manifests in the folders where Chrome, Chromium, Edge, Brave and Firefox look for them,
+# and the link handler, Vantrel.app in ~/Applications, built with osacompile where it exists.
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -47,7 +49,7 @@ as_user() {
 }
 
 # Programs: each executable of the package's bin/ goes to PREFIX/bin.
-for program in vantrel; do
+for program in vantrel vantrel-browser-host; do
   install_file 755 "bin/$program" "$prefix/bin/$program"
 done
 
@@ -73,7 +75,37 @@ VANTREL_PATH="$prefix/bin/vantrel" awk '
   }
   { print }' "$here/link-handler/Vantrel.applescript" >"$handler/Vantrel.applescript"
 
+# The host's manifests, naming this prefix's host; the path becomes a JSON string, so
+# backslashes and quotes are escaped.
+hosts=$prefix/share/vantrel/browser-host
+mkdir -p "$hosts"
+for kind in chromium firefox; do
+  VANTREL_PATH="$prefix/bin/vantrel-browser-host" awk '
+    {
+      path = ENVIRON["VANTREL_PATH"]; text = ""
+      for (i = 1; i <= length(path); i++) {
+        c = substr(path, i, 1)
+        text = text ((c == "\\" || c == "\"") ? "\\" : "") c
+      }
+      at = index($0, "@VANTREL_HOST_PATH@")
+      if (at) $0 = substr($0, 1, at - 1) text substr($0, at + length("@VANTREL_HOST_PATH@"))
+      print
+    }' "$here/browser-host/$kind.json.in" >"$hosts/dev.vantrel.host.$kind.json"
+  chmod 644 "$hosts/dev.vantrel.host.$kind.json"
+  echo "installed $hosts/dev.vantrel.host.$kind.json"
+done
+
 # Per-user steps.
+# The manifests where each browser looks (Firefox's is the one naming the add-on).
+as_user sh -c '
+  for browser in "Google/Chrome" Chromium "Microsoft Edge" "BraveSoftware/Brave-Browser" Mozilla; do
+    kind=chromium
+    [ "$browser" = Mozilla ] && kind=firefox
+    dir="$HOME/Library/Application Support/$browser/NativeMessagingHosts"
+    mkdir -p "$dir"
+    cp "$1/dev.vantrel.host.$kind.json" "$dir/dev.vantrel.host.json"
+    echo "installed $dir/dev.vantrel.host.json"
+  done' sh "$hosts"
 if command -v osacompile >/dev/null 2>&1; then
   as_user sh "$handler/build-app.sh"
 else
