@@ -12,6 +12,9 @@ target_compile_definitions(unit_tests PRIVATE
   VANTREL_BIN="$<TARGET_FILE:vantrel>"
   VANTREL_BIN_SIM_MACOS=""
   VANTREL_BIN_SIM_WINDOWS=""
+  VANTREL_HOST_BIN="$<TARGET_FILE:vantrel-browser-host>"
+  VANTREL_HOST_BIN_SIM_MACOS=""
+  VANTREL_HOST_BIN_SIM_WINDOWS=""
   VANTREL_FAKE_DIR="${CMAKE_BINARY_DIR}/fakes"
   VANTREL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 add_dependencies(unit_tests vantrel vantrel_fake_tool)
