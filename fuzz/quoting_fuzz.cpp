@@ -1,6 +1,5 @@
-// The three quoting functions on any bytes, each read back by the rules of the interpreter
-// that receives its output: an AppleScript string literal, one POSIX shell word, one cmd
-// argument in double quotes.
+// The quoting functions on any bytes, each read back by the rules of the interpreter that
+// receives its output: an AppleScript string literal, one POSIX shell word.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -8,7 +7,7 @@
 #include <string_view>
 
 #include "check.h"
-#include "vantrel/openers.h"
+#include "vantrel/quoting.h"
 
 namespace {
 
@@ -63,15 +62,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(read_applescript(vantrel::openers::applescript_string(input)) == input, input);
 
   FUZZ_CHECK(read_sh_word(vantrel::openers::sh_quote(input)) == input, input);
-
-  const std::string cmd = vantrel::openers::cmd_quote(input);
-  size_t quotes = 0;
-  for (char c : cmd) quotes += c == '"';
-  FUZZ_CHECK(quotes == 2 && cmd.size() >= 2 && cmd.front() == '"' && cmd.back() == '"', input);
-  std::string without_quotes;
-  for (char c : input) {
-    if (c != '"') without_quotes += c;
-  }
-  FUZZ_CHECK(cmd.substr(1, cmd.size() - 2) == without_quotes, input);
   return 0;
 }

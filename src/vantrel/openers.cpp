@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "vantrel/errors.h"
+#include "vantrel/quoting.h"
 #include "vantrel/resolve/footprint.h"
 #include "vantrel/sys/env.h"
 #include "vantrel/sys/fs.h"
@@ -27,32 +28,6 @@ constexpr std::string_view ITERM_APP = "/Applications/iTerm.app";
 /// The terminal emulators tried on other systems, most preferred first.
 constexpr std::string_view TERMINAL_EMULATORS[] = {"x-terminal-emulator", "gnome-terminal",
                                                    "konsole", "xterm"};
-
-// Each backslash doubled, then each double quote preceded by a backslash: the inside of an
-// AppleScript string literal.
-std::string _applescript_escape(std::string_view value) {
-  std::string out;
-  out.reserve(value.size() + 2);
-  for (char c : value) {
-    if (c == '\\' || c == '"') out += '\\';
-    out += c;
-  }
-  return out;
-}
-
-// Replaces every occurrence of `from` (one character) by `to`.
-std::string _replace_all(std::string_view text, char from, std::string_view to) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    if (c == from) {
-      out += to;
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
 
 // The folder an opener acts on: `directory` when it is a folder, else its parent, which must
 // then be a folder.
@@ -98,7 +73,7 @@ std::string _terminal_script(const std::string& folder, const std::string& promo
          "tell application \"Terminal\"\n"
          "    activate\n"
          "    do script \"cd " +
-         _applescript_escape(sh_quote(folder)) + "; " + promo +
+         applescript_escape(sh_quote(folder)) + "; " + promo +
          "true\"\n"
          "end tell\n";
 }
@@ -108,26 +83,10 @@ std::string _terminal_script(const std::string& folder, const std::string& promo
 std::vector<std::string> _cmd_vector(bool show_promo) {
   if (!show_promo || is_quiet()) return {"cmd"};
   return {"cmd", "/k",
-          "echo " + std::string(PROMO_COMMENT) + " && echo " + _replace_all(PROMO_URL, '&', "^&")};
+          "echo " + std::string(PROMO_COMMENT) + " && echo " + replace_all(PROMO_URL, '&', "^&")};
 }
 
 }  // namespace
-
-std::string applescript_string(std::string_view value) {
-  return "\"" + _applescript_escape(value) + "\"";
-}
-
-std::string sh_quote(std::string_view value) {
-  return "'" + _replace_all(value, '\'', "'\"'\"'") + "'";
-}
-
-std::string cmd_quote(std::string_view value) {
-  std::string out = "\"";
-  for (char c : value) {
-    if (c != '"') out += c;
-  }
-  return out + "\"";
-}
 
 bool is_quiet() { return sys::get_env("VANTREL_QUIET") == "1"; }
 
@@ -176,8 +135,8 @@ void open_terminal(std::string_view directory, bool show_promo, bool detach) {
       // The folder is -d's own argument. Windows Terminal ends a subcommand at every ";" of
       // any argument, quoted or not; "\;" is a literal one. Without this a folder named
       // "x; nt powershell" would choose what wt starts.
-      std::vector<std::string> argv = {*wt, "-d", _replace_all(folder, ';', "\\;")};
-      for (const std::string& arg : cmd) argv.push_back(_replace_all(arg, ';', "\\;"));
+      std::vector<std::string> argv = {*wt, "-d", replace_all(folder, ';', "\\;")};
+      for (const std::string& arg : cmd) argv.push_back(replace_all(arg, ';', "\\;"));
       _start(argv, detach);
     } else {
       // cmd expands %NAME% in any text it parses, quoted or not: the folder reaches it only as

@@ -1,5 +1,5 @@
-// Where the tool meets the desktop: quoting for other interpreters, the notification, and
-// opening a folder in the file manager or a terminal.
+// Where the tool meets the desktop: the notification, and opening a folder in the file
+// manager or a terminal (quoting for their interpreters is in `quoting.h`).
 #pragma once
 
 #include <string>
@@ -13,13 +13,6 @@ inline constexpr std::string_view PROMO_COMMENT = "Kestova 技術ライブラリ
 inline constexpr std::string_view PROMO_URL =
     "https://" VANTREL_PROMO_HOST
     "/technical-library.html?utm_source=vantrel&utm_medium=terminal&utm_campaign=tools";
-
-/// An AppleScript string literal reading back as `value`.
-std::string applescript_string(std::string_view value);
-/// One POSIX shell word reading back as `value`.
-std::string sh_quote(std::string_view value);
-/// One cmd argument in double quotes; double quotes inside are deleted.
-std::string cmd_quote(std::string_view value);
 
 /// The run is quiet exactly when VANTREL_QUIET is "1"; read afresh at every call.
 bool is_quiet();

@@ -10,7 +10,7 @@
 #include "support/testing.h"
 #include "vantrel/errors.h"
 #include "vantrel/resolve/cascade.h"
-#include "vantrel/resolve/sqlite_db.h"
+#include "vantrel/sys/sqlite_db.h"
 #include "vantrel/sys/fs.h"
 #include "vantrel/sys/platform.h"
 #include "vantrel/sys/unicode.h"
@@ -40,68 +40,6 @@ const std::string kDataNfc = "\xE3\x83\x87\xE3\x83\xBC\xE3\x82\xBF";
 const std::string kDataNfd = "\xE3\x83\x86\xE3\x82\x99\xE3\x83\xBC\xE3\x82\xBF";
 const std::string kGuideNfc = "\xE3\x82\xAC\xE3\x82\xA4\xE3\x83\x89";
 const std::string kGuideNfd = "\xE3\x82\xAB\xE3\x82\x99\xE3\x82\xA4\xE3\x83\x88\xE3\x82\x99";
-
-TEST(SqliteReadOnlyUri, EscapesTheThreeUriCharactersOfThePath) {
-  struct Case {
-    const char* path;
-    const char* expected;
-  };
-  const Case kCases[] = {
-      {"/home/me/db", "file:/home/me/db?mode=ro"},
-      {"/home/a?b/db", "file:/home/a%3Fb/db?mode=ro"},
-      {"/home/a#1/db", "file:/home/a%231/db?mode=ro"},
-      {"/home/100%/db", "file:/home/100%25/db?mode=ro"},
-      {"/home/%3F/db", "file:/home/%253F/db?mode=ro"},
-  };
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.path);
-    EXPECT_EQ(sqlite_read_only_uri(c.path), c.expected);
-  }
-}
-
-TEST(SqliteReadOnlyUri, ReadsAWalDatabaseAsImmutableWhenItsSideFilesAreMissing) {
-  TempDir tmp;
-  struct Case {
-    const char* name;
-    Journal journal;
-    bool remove_shm;
-    bool immutable;
-  };
-  const Case kCases[] = {
-      {"rollback", Journal::rollback, false, false},
-      {"wal-open", Journal::wal_open, false, false},
-      {"wal-closed", Journal::wal_closed, false, true},
-      {"wal-without-shm", Journal::wal_open, true, true},
-  };
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.name);
-    const std::string path = tmp / c.name;
-    MetadataDb(path, c.journal).close();
-    if (c.remove_shm) std::filesystem::remove(path + "-shm");
-    EXPECT_EQ(sqlite_read_only_uri(path).ends_with("&immutable=1"), c.immutable);
-  }
-}
-
-TEST(SqliteDb, OpensPathsHoldingUriCharactersAndNeverCreatesADatabase) {
-  TempDir tmp;
-  // Windows allows no "?" in a name; there "#" is the first character that would cut the path.
-  const std::string dir = tmp / (testing::on_windows() ? "a#c%41" : "a?b#c%41");
-  MetadataDb db(dir + "/metadata_sqlite_db", Journal::rollback);
-  db.add_folder("id1", "My Drive");
-  db.close();
-  // A file named like the part before "?" must not be the one opened.
-  write_file(tmp / "a", "not a database");
-
-  SqliteDb con = SqliteDb::open_read_only(dir + "/metadata_sqlite_db");
-  const std::optional<SqliteRow> row =
-      con.query_one("SELECT local_title FROM items WHERE id = ?", std::string_view("id1"));
-  ASSERT_TRUE(row);
-  EXPECT_EQ(row->front().text, "My Drive");
-  EXPECT_FALSE(con.query_one("SELECT local_title FROM items WHERE id = ?", std::string_view("x")));
-
-  EXPECT_THROW(SqliteDb::open_read_only(tmp / "missing.db"), SqliteError);
-  EXPECT_FALSE(std::filesystem::exists(tmp / "missing.db"));
-}
 
 class Lookup : public ::testing::Test {
  protected:
@@ -524,7 +462,7 @@ TEST(ParentChain, RebuildsNamesFromTheTopMostAncestorReached) {
       {"parent without a row", orphan, {"Orphan"}},       {"no such item", 123, {}},
       {"70 levels: the 64 nearest", *parent, deep_names},
   };
-  SqliteDb con = SqliteDb::open_read_only(tmp / "metadata_sqlite_db");
+  sys::SqliteDb con = sys::SqliteDb::open_read_only(tmp / "metadata_sqlite_db");
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.label);
     EXPECT_EQ(parent_chain(con, c.stable_id), c.expected);

@@ -9,6 +9,7 @@
 
 #include "support/testing.h"
 #include "vantrel/errors.h"
+#include "vantrel/quoting.h"
 #include "vantrel/sys/platform.h"
 #include "vantrel/sys/process.h"
 
@@ -124,7 +125,7 @@ vt::RunResult run_bash(const std::string& command, const std::string& cwd, const
 }
 
 TEST(Quoting, WorkedExamplesAndEdgeCases) {
-  enum class Fn { applescript, sh, cmd };
+  enum class Fn { applescript, sh };
   struct Case {
     Fn fn;
     std::string input;
@@ -133,17 +134,13 @@ TEST(Quoting, WorkedExamplesAndEdgeCases) {
   const Case kCases[] = {
       {Fn::applescript, "a\\b\"c", "\"a\\\\b\\\"c\""},
       {Fn::sh, "it's", "'it'\"'\"'s'"},
-      {Fn::cmd, "say \"hi\"", "\"say hi\""},
       {Fn::applescript, "", "\"\""},
       {Fn::sh, "", "''"},
-      {Fn::cmd, "", "\"\""},
       {Fn::applescript, "a\\\"", "\"a\\\\\\\"\""},
       {Fn::sh, "'", "''\"'\"''"},
-      {Fn::cmd, "\"\"\"", "\"\""},
       // Line breaks, Japanese text and every other character pass unchanged.
       {Fn::applescript, "一行目\n二行目 $x 'y' %z%", "\"一行目\n二行目 $x 'y' %z%\""},
       {Fn::sh, "一行目\n二行目 $x \"y\" \\ %z%", "'一行目\n二行目 $x \"y\" \\ %z%'"},
-      {Fn::cmd, "一行目\n二行目 %x% ^& | \\ 'y'", "\"一行目\n二行目 %x% ^& | \\ 'y'\""},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.input);
@@ -153,9 +150,6 @@ TEST(Quoting, WorkedExamplesAndEdgeCases) {
         break;
       case Fn::sh:
         EXPECT_EQ(sh_quote(c.input), c.expected);
-        break;
-      case Fn::cmd:
-        EXPECT_EQ(cmd_quote(c.input), c.expected);
         break;
     }
   }
@@ -176,9 +170,6 @@ TEST(Quoting, HostileTextsReadBackWhole) {
       const vt::RunResult run = run_bash("printf '%s|' " + sh_quote(name), tmp.path(), tmp.path());
       EXPECT_EQ(run.out, name + "|");
     }
-    // cmd sees one quoted run: the only double quotes are the enclosing pair.
-    const std::string quoted = cmd_quote(name);
-    EXPECT_EQ(quoted.find('"', 1), quoted.size() - 1);
   }
   EXPECT_FALSE(marker_under(tmp.path()));
 }

@@ -2,7 +2,7 @@
 // letter case.
 #include <gtest/gtest.h>
 
-#include "vantrel/resolve/mounts.h"
+#include "vantrel/sys/path_compare.h"
 #include "vantrel/sys/fs.h"
 #include "vantrel/sys/platform.h"
 
@@ -28,10 +28,10 @@ TEST(WindowsPaths, SamePathIgnoresCaseAndSeparator) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(std::string(c.a) + " | " + c.b);
-    EXPECT_EQ(_same_path(c.a, c.b), c.same);
-    EXPECT_EQ(_path_key(c.a) == _path_key(c.b), c.same);
+    EXPECT_EQ(sys::same_path(c.a, c.b), c.same);
+    EXPECT_EQ(sys::path_key(c.a) == sys::path_key(c.b), c.same);
   }
-  EXPECT_TRUE(_is_within("c:/users/ME/Google Drive/x", "C:\\Users\\me"));
+  EXPECT_TRUE(sys::is_within("c:/users/ME/Google Drive/x", "C:\\Users\\me"));
 }
 
 TEST(WindowsPaths, TextsAreInWindowsForm) {

@@ -8,6 +8,7 @@
 
 #include "support/testing.h"
 #include "vantrel/openers.h"
+#include "vantrel/quoting.h"
 #include "vantrel/sys/platform.h"
 #include "vantrel/sys/process.h"
 

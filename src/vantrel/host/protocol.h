@@ -1,49 +1,31 @@
 // The native-messaging protocol of the browser host: one framed request in, one framed answer
 // out. A frame is a 32-bit length in this machine's byte order, then that many bytes of UTF-8
-// JSON. The JSON reader is strict (RFC 8259, valid UTF-8, bounded nesting) and small.
+// JSON (read by `host/json`).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "vantrel/host/json.h"
 #include "vantrel/resolve/result.h"
+#include "vantrel/run.h"
 
 namespace vantrel::host {
 
 /// The longest message either side may send.
 inline constexpr size_t MAX_MESSAGE = 1 << 20;
-/// The deepest nesting of arrays and objects the reader accepts.
-inline constexpr size_t MAX_DEPTH = 64;
 /// The code of an answer to a request that could not be read.
 inline constexpr std::string_view PROTOCOL_CODE = "protocol";
-
-/// A JSON value as the reader gives it. Numbers keep their text.
-struct JsonValue {
-  enum class Kind { null, boolean, number, string, array, object };
-  Kind kind = Kind::null;
-  bool boolean = false;
-  std::string text;  ///< a string's value (UTF-8), or a number as written
-  std::vector<JsonValue> items;
-  std::map<std::string, JsonValue> members;
-};
-
-/// The one JSON value that `text` holds, white space around it allowed; no value when the
-/// text is not valid UTF-8, not JSON, nests deeper than MAX_DEPTH, or an object repeats a key.
-std::optional<JsonValue> parse_json(std::string_view text);
-
-/// A JSON string literal for `text`; invalid UTF-8 in it is written as U+FFFD.
-std::string json_string(std::string_view text);
 
 /// What the extension asks for.
 struct HostRequest {
   std::string url;
-  std::string open = "files";
+  run::OpenMode open = run::OpenMode::files;
   bool promo = true;
 };
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "vantrel/resolve/result.h"
-#include "vantrel/resolve/sqlite_db.h"
+#include "vantrel/sys/sqlite_db.h"
 
 namespace vantrel::resolve {
 
@@ -19,7 +19,7 @@ std::vector<std::string> find_metadata_dbs();
 /// The local names from the top-most ancestor reached down to the item `stable_id`, at most
 /// 64; stops at a cycle, a missing row or a null title (an empty title is kept). Throws
 /// SqliteError when a statement fails.
-std::vector<std::string> parent_chain(SqliteDb& con, std::int64_t stable_id);
+std::vector<std::string> parent_chain(sys::SqliteDb& con, std::int64_t stable_id);
 
 /// Looks `item_id` up in every database and returns the first existing local path, or with
 /// `allow_parent_fallback` the nearest existing folder above a missing one; no value when

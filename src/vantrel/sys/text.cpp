@@ -69,6 +69,15 @@ int _hex(char c) {
 
 }  // namespace
 
+bool is_valid_utf8(std::string_view s) {
+  size_t pos = 0;
+  char32_t c;
+  while (pos < s.size()) {
+    if (!utf8_next(s, pos, c)) return false;
+  }
+  return true;
+}
+
 bool utf8_next(std::string_view s, size_t& pos, char32_t& out) {
   bool complete = false;
   const size_t len = _utf8_valid_prefix(s, pos, complete, out);

@@ -15,17 +15,8 @@ bool _is_ascii(std::string_view s) {
   return true;
 }
 
-bool _is_valid_utf8(std::string_view s) {
-  size_t pos = 0;
-  char32_t cp;
-  while (pos < s.size()) {
-    if (!utf8_next(s, pos, cp)) return false;
-  }
-  return true;
-}
-
 std::string _normalize(std::string_view s, NORM_FORM form) {
-  if (_is_ascii(s) || !_is_valid_utf8(s)) return std::string(s);
+  if (_is_ascii(s) || !is_valid_utf8(s)) return std::string(s);
   const std::wstring in = widen(s);
   const int in_size = static_cast<int>(in.size());
   int capacity = ::NormalizeString(form, in.data(), in_size, nullptr, 0);

@@ -1,4 +1,4 @@
-#include "vantrel/resolve/sqlite_db.h"
+#include "vantrel/sys/sqlite_db.h"
 
 #include <sqlite3.h>
 
@@ -7,7 +7,7 @@
 
 #include "vantrel/sys/fs.h"
 
-namespace vantrel::resolve {
+namespace vantrel::sys {
 
 namespace {
 
@@ -149,4 +149,4 @@ std::optional<SqliteRow> SqliteDb::query_one(std::string_view sql, std::string_v
   return _fetch(stmt);
 }
 
-}  // namespace vantrel::resolve
+}  // namespace vantrel::sys

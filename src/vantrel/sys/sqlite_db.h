@@ -13,7 +13,7 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
-namespace vantrel::resolve {
+namespace vantrel::sys {
 
 /// A failure reported by SQLite (cannot open, not a database, missing table, locked past the
 /// wait, ...). Its what() is the library's own message.
@@ -69,4 +69,4 @@ class SqliteDb {
   std::unordered_map<std::string, sqlite3_stmt*> statements_;
 };
 
-}  // namespace vantrel::resolve
+}  // namespace vantrel::sys
