@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "vantrel/cli.h"
+#include "vantrel/link.h"
 #include "vantrel/urlparse.h"
 
 namespace {
@@ -24,7 +24,7 @@ void BM_UnwrapLinkOfManyPairs(benchmark::State& state) {
   std::string link = "vantrel://open?";
   while (link.size() < static_cast<size_t>(state.range(0))) link += "k%41=v%42&";
   link += "url=https%3A%2F%2Fdrive.google.com%2Fdrive%2Ffolders%2FX";
-  for (auto _ : state) benchmark::DoNotOptimize(vantrel::cli::unwrap_protocol_url(link));
+  for (auto _ : state) benchmark::DoNotOptimize(vantrel::urlparse::unwrap_protocol_url(link));
   state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_UnwrapLinkOfManyPairs)->RangeMultiplier(4)->Range(1 << 16, 1 << 24)->Complexity();

@@ -1,15 +1,14 @@
 // decode_request and the JSON reader on any bytes: no crash, a request only from valid UTF-8
 // JSON with a text url and a known open mode, and an error message whenever there is none.
 // Text written by json_string always reads back as the sanitized text.
-#include <algorithm>
+#include <optional>
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
 #include <string>
 #include <string_view>
 
 #include "check.h"
-#include "vantrel/cli.h"
+#include "vantrel/run.h"
 #include "vantrel/host/protocol.h"
 #include "vantrel/sys/text.h"
 
@@ -24,10 +23,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(valid_utf8, input);
     const std::optional<JsonValue> document = parse_json(input);
     FUZZ_CHECK(document && document->kind == JsonValue::Kind::object, input);
-    FUZZ_CHECK(
-        std::find(std::begin(vantrel::cli::OPEN_CHOICES), std::end(vantrel::cli::OPEN_CHOICES),
-                  decoded.request->open) != std::end(vantrel::cli::OPEN_CHOICES),
-        input);
+    // The mode came from its word: the member is one of the four.
+    const std::optional<JsonValue> open = document->members.contains("open")
+                                              ? std::optional(document->members.at("open"))
+                                              : std::nullopt;
+    FUZZ_CHECK(open ? vantrel::run::open_mode_named(open->text) == decoded.request->open
+                    : decoded.request->open == vantrel::run::OpenMode::files,
+               input);
   }
   if (!valid_utf8) FUZZ_CHECK(!parse_json(input), input);
 

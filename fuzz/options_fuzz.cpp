@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "check.h"
-#include "vantrel/cli.h"
+#include "vantrel/options.h"
 
 namespace {
 
@@ -46,10 +46,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   switch (first.kind) {
     case ParseOutcome::Kind::options: {
-      bool known = false;
-      for (std::string_view choice : vantrel::cli::OPEN_CHOICES)
-        known = known || choice == first.options.open;
-      FUZZ_CHECK(known, input);
       if (first.options.url) {
         bool given = false;
         for (const std::string& arg : args) given = given || arg == *first.options.url;
@@ -86,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // compared then.
     bool later_open = false;
     for (const std::string& arg : args) later_open = later_open || arg.starts_with("--o");
-    expected.open = later_open ? flagged.options.open : "none";
+    expected.open = later_open ? flagged.options.open : vantrel::run::OpenMode::none;
     FUZZ_CHECK(same_options(flagged.options, expected), input);
   }
   return 0;

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "check.h"
-#include "vantrel/cli.h"
+#include "vantrel/link.h"
 #include "vantrel/sys/text.h"
 
 namespace {
@@ -28,7 +28,7 @@ bool is_valid_utf8(std::string_view s) { return vantrel::sys::utf8_sanitize(s) =
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using vantrel::cli::unwrap_protocol_url;
+  using vantrel::urlparse::unwrap_protocol_url;
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const std::string_view trimmed = vantrel::sys::trim(input);
 

@@ -311,6 +311,34 @@ TEST(BrowserHost, RefusesMalformedRequestsWithAProtocolAnswer) {
   EXPECT_EQ(read_fake_log(home.log()), std::vector<FakeCall>{});
 }
 
+// The address comes from the request alone: an empty one is refused, never taken from a
+// browser's tab, whatever the platform (on macOS the command line would ask Chrome).
+TEST(BrowserHost, RefusesAnEmptyUrlWithoutAskingABrowser) {
+  const std::string kEmptyUrl =
+      "url が空です。開く Google Drive / Docs のページの URL を渡してください。";
+  struct Case {
+    const char* label;
+    std::string url;
+  };
+  const Case kCases[] = {
+      {"empty", ""},
+      {"blanks", " \t "},
+      {"a link without an address", "vantrel://open?url="},
+  };
+  for (const sys::Platform platform : {sys::Platform::other, sys::Platform::macos}) {
+    const HostHome home(platform);
+    const std::string host =
+        platform == sys::Platform::macos ? kBrowserHostSimMacos : kBrowserHost;
+    for (const Case& c : kCases) {
+      SCOPED_TRACE(std::string(c.label) + (platform == sys::Platform::macos ? " (macOS)" : ""));
+      const RunResult run = home.run(frame(url_request(c.url)), {kChromiumOrigin}, {}, host);
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(unframe(run.out), failure("protocol", kEmptyUrl));
+    }
+    EXPECT_EQ(read_fake_log(home.log()), std::vector<FakeCall>{});
+  }
+}
+
 TEST(BrowserHost, ReadsOneMessageOfUpTo1MiB) {
   const HostHome home;
   const std::string url = "https://drive.google.com/drive/folders/1FolderB";

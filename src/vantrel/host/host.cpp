@@ -2,8 +2,9 @@
 
 #include <exception>
 
-#include "vantrel/cli.h"
 #include "vantrel/host/protocol.h"
+#include "vantrel/link.h"
+#include "vantrel/run.h"
 #include "vantrel/sys/output.h"
 #include "vantrel/sys/stdio.h"
 
@@ -12,6 +13,8 @@ namespace vantrel::host {
 namespace {
 
 constexpr std::string_view kProgram = "vantrel-browser-host";
+constexpr std::string_view kEmptyUrl =
+    "url が空です。開く Google Drive / Docs のページの URL を渡してください。";
 
 bool _answer(const std::string& json) { return sys::write_stdout(frame(json)); }
 
@@ -26,12 +29,17 @@ int _run() {
     _answer(encode_failure(PROTOCOL_CODE, decoded.error));
     return 1;
   }
-  cli::Request request;
-  request.url = decoded.request->url;
+  // The address comes from the request alone: a browser host never asks a browser for a tab.
+  run::Request request;
+  request.address = urlparse::unwrap_protocol_url(decoded.request->url);
+  if (request.address.empty()) {
+    _answer(encode_failure(PROTOCOL_CODE, kEmptyUrl));
+    return 1;
+  }
   request.open = decoded.request->open;
   request.show_promo = decoded.request->promo;
   request.detach = true;
-  const cli::Outcome outcome = cli::open_request(request);
+  const run::Outcome outcome = run::open_address(request);
   if (outcome.error) {
     _answer(encode_failure(outcome.error->code(), outcome.error->message()));
     return 1;

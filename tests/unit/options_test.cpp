@@ -1,4 +1,4 @@
-#include "vantrel/cli.h"
+#include "vantrel/options.h"
 
 #include <gtest/gtest.h>
 
@@ -8,62 +8,6 @@
 
 namespace vantrel::cli {
 namespace {
-
-constexpr const char* kFFFD = "\xEF\xBF\xBD";
-
-TEST(UnwrapProtocolUrl, LinkTable) {
-  struct Case {
-    const char* value;  // nullptr: absent
-    std::string expected;
-  };
-  const Case kCases[] = {
-      {nullptr, ""},
-      {"", ""},
-      // Anything that is not a link comes back trimmed.
-      {"  https://drive.google.com/drive \n", "https://drive.google.com/drive"},
-      {"\xE3\x80\x80vantrel://open?url=abc\xE3\x80\x80", "abc"},
-      // The prefix test is exact.
-      {"Vantrel://open?url=abc", "Vantrel://open?url=abc"},
-      {"vantrel://open", "vantrel://open"},
-      // The "url" pair of the query, decoded as a form.
-      {"vantrel://open?url=https%3A%2F%2Fdrive.google.com%2Fdrive%2Ffolders%2Fabc",
-       "https://drive.google.com/drive/folders/abc"},
-      {"vantrel://open?url=a+b%2Bc", "a b+c"},
-      {"vantrel:?url=a+b", "a b"},
-      {"vantrel://open?u%72l=abc", "abc"},
-      {"vantrel://open?url=first&url=second", "first"},
-      {"vantrel://open?url=&url=second", "second"},
-      {"vantrel://open?url&url=second", "second"},
-      {"vantrel://open?a=1;url=x&url=y", "y"},
-      // Percent escapes as UTF-8: one U+FFFD per invalid run, lone "%" kept.
-      {"vantrel://open?url=%E3%83%9E%e3%83%89", "\xE3\x83\x9E\xE3\x83\x89"},
-      {"vantrel://open?url=%e2%82", kFFFD},
-      {"vantrel://open?url=%FF%41", std::string(kFFFD) + "A"},
-      {"vantrel://open?url=100%&x=1", "100%"},
-      // A page address that was not encoded loses what follows its own "&" or "#".
-      {"vantrel://open?url=https://drive.google.com/open?id=X&usp=sharing",
-       "https://drive.google.com/open?id=X"},
-      {"vantrel://open?url=https://drive.google.com/drive/folders/abc#frag",
-       "https://drive.google.com/drive/folders/abc"},
-      // No "url" pair in the query: the first "url=" anywhere, "+" kept.
-      {"vantrel:url=a+b%20c", "a+b c"},
-      {"vantrel://open?xurl=abc", "abc"},
-      {"vantrel://open?a=1#url=x&y", "x"},
-      {"vantrel://open#frag?url=x", "x"},
-      {"vantrel://open/url=p?q=1&r", "p?q=1"},
-      {"vantrel://open?url=", ""},
-      // A link that cannot be split stays as it is.
-      {"vantrel://[open?url=abc", "vantrel://[open?url=abc"},
-      // Bytes that are not UTF-8 pass through.
-      {"vantrel://open?url=\xFF%FF", std::string("\xFF") + kFFFD},
-  };
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.value == nullptr ? "(absent)" : c.value);
-    EXPECT_EQ(unwrap_protocol_url(c.value == nullptr ? std::nullopt
-                                                     : std::optional<std::string_view>(c.value)),
-              c.expected);
-  }
-}
 
 TEST(Parser, OptionsTable) {
   struct Case {
@@ -98,7 +42,7 @@ TEST(Parser, OptionsTable) {
     ASSERT_EQ(outcome.kind, ParseOutcome::Kind::options) << outcome.error;
     const Options& o = outcome.options;
     EXPECT_EQ(o.url, c.url);
-    EXPECT_EQ(o.open, c.open);
+    EXPECT_EQ(o.open, run::open_mode_named(c.open));
     EXPECT_EQ(o.print_only, c.print_only);
     EXPECT_EQ(o.no_fallback_parent, c.no_fallback_parent);
     EXPECT_EQ(o.no_notify, c.no_notify);

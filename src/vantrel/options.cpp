@@ -1,0 +1,187 @@
+#include "vantrel/options.h"
+
+#include <getopt.h>
+
+#include <algorithm>
+
+#include "vantrel/urlparse.h"
+
+namespace vantrel::cli {
+
+namespace {
+
+enum class Field { help, open, print_only, no_fallback_parent, no_notify, no_promo, quiet };
+
+// One row of the option table; usage, help and getopt's table are all made from it.
+struct OptionSpec {
+  std::string_view name;  // without the leading "--"
+  Field field;
+  bool takes_value;
+  std::string_view help;
+};
+
+constexpr OptionSpec kOptions[] = {
+    {"help", Field::help, false, "このヘルプを表示して終了します"},
+    {"open", Field::open, true,
+     "files=Finder/Explorer（既定）, terminal=ターミナル, both=両方, none=開かない"},
+    {"print-only", Field::print_only, false, "解決したパスだけ表示"},
+    {"no-fallback-parent", Field::no_fallback_parent, false,
+     "未同期時に存在する親フォルダへフォールバックしない（S4）"},
+    {"no-notify", Field::no_notify, false, "通知を出さない"},
+    {"no-promo", Field::no_promo, false, "ターミナルの2行リンクを出さない"},
+    {"quiet", Field::quiet, false, "通知もプロモも出さない（VANTREL_QUIET=1 と同じ）"},
+};
+
+std::string _choices_text() { return "{" + run::open_mode_list(",") + "}"; }
+
+std::string _url_help() {
+  return std::string(urlparse::DRIVE_HOSTS[0]) + " / " + std::string(urlparse::DRIVE_HOSTS[1]) +
+         " の URL";
+}
+
+std::string _option_label(const OptionSpec& spec) {
+  std::string label = spec.field == Field::help ? "-h, --help" : "--" + std::string(spec.name);
+  if (spec.takes_value) label += " " + _choices_text();
+  return label;
+}
+
+// The long options whose name begins with `prefix` (all of them for an exact name).
+std::vector<const OptionSpec*> _matching(std::string_view prefix) {
+  std::vector<const OptionSpec*> found;
+  for (const OptionSpec& spec : kOptions) {
+    if (spec.name == prefix) return {&spec};
+    if (spec.name.starts_with(prefix)) found.push_back(&spec);
+  }
+  return found;
+}
+
+// A usage error for the argument getopt refused.
+std::string _refusal(std::string_view arg, int code) {
+  if (code == ':') {
+    return "引数 " + std::string(arg.substr(0, arg.find('='))) + " には値が必要です";
+  }
+  if (!arg.starts_with("--")) return "不明なオプションです: " + std::string(arg);
+  const std::string_view name = arg.substr(2, arg.find('=') == std::string_view::npos
+                                                  ? std::string_view::npos
+                                                  : arg.find('=') - 2);
+  const std::vector<const OptionSpec*> found = _matching(name);
+  if (found.size() > 1) {
+    std::string names;
+    for (const OptionSpec* spec : found) names += (names.empty() ? "--" : ", --") + std::string(spec->name);
+    return "オプション --" + std::string(name) + " はあいまいです（" + names + "）";
+  }
+  if (found.size() == 1 && !found.front()->takes_value) {
+    return "オプション --" + std::string(found.front()->name) + " は値を取りません";
+  }
+  return "不明なオプションです: " + std::string(arg);
+}
+
+}  // namespace
+
+ParseOutcome Parser::parse(const std::vector<std::string>& args) const {
+  ParseOutcome outcome;
+  std::vector<option> long_options;
+  for (const OptionSpec& spec : kOptions) {
+    long_options.push_back(option{spec.name.data(), spec.takes_value ? required_argument : no_argument,
+                                  nullptr, static_cast<int>(spec.field) + 256});
+  }
+  long_options.push_back(option{nullptr, 0, nullptr, 0});
+
+  std::vector<std::string> storage{std::string(PROGRAM_NAME)};
+  storage.insert(storage.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& arg : storage) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+
+  const auto fail = [&](std::string message) {
+    outcome.kind = ParseOutcome::Kind::usage_error;
+    outcome.error = std::move(message);
+    return outcome;
+  };
+
+  // "-" first: arguments that are no options come back in order as code 1; ":" next:
+  // a missing value is told apart from an unknown option. optind 0 resets the parser.
+  optind = 0;
+  opterr = 0;
+  const int argc = static_cast<int>(storage.size());
+  for (;;) {
+    const int code = getopt_long(argc, argv.data(), "-:h", long_options.data(), nullptr);
+    if (code == -1) break;
+    if (code == 1) {
+      if (outcome.options.url) return fail("余分な引数があります: " + std::string(optarg));
+      outcome.options.url = optarg;
+      continue;
+    }
+    if (code == 'h') {
+      outcome.kind = ParseOutcome::Kind::help;
+      return outcome;
+    }
+    if (code == '?' || code == ':') {
+      // A short option inside a cluster ("-xy") leaves optind on its argument; name the
+      // option itself. Long options report no short character (0, or their value >= 256).
+      if (optopt > 0 && optopt < 256) {
+        return fail(_refusal("-" + std::string(1, static_cast<char>(optopt)), code));
+      }
+      const int index = std::min(optind, argc) - 1;
+      return fail(_refusal(storage[static_cast<size_t>(std::max(index, 1))], code));
+    }
+    switch (static_cast<Field>(code - 256)) {
+      case Field::help:
+        outcome.kind = ParseOutcome::Kind::help;
+        return outcome;
+      case Field::open: {
+        const std::string value = optarg;
+        const std::optional<run::OpenMode> mode = run::open_mode_named(value);
+        if (!mode) {
+          return fail("引数 --open の値が不正です: '" + value + "'（" + _choices_text() +
+                      " から選んでください）");
+        }
+        outcome.options.open = *mode;
+        break;
+      }
+      case Field::print_only: outcome.options.print_only = true; break;
+      case Field::no_fallback_parent: outcome.options.no_fallback_parent = true; break;
+      case Field::no_notify: outcome.options.no_notify = true; break;
+      case Field::no_promo: outcome.options.no_promo = true; break;
+      case Field::quiet: outcome.options.quiet = true; break;
+    }
+  }
+  // Whatever follows "--" is positional.
+  for (int i = optind; i < argc; ++i) {
+    if (outcome.options.url) return fail("余分な引数があります: " + storage[static_cast<size_t>(i)]);
+    outcome.options.url = storage[static_cast<size_t>(i)];
+  }
+  return outcome;
+}
+
+std::string Parser::usage() const {
+  std::string line = "usage: " + std::string(PROGRAM_NAME);
+  for (const OptionSpec& spec : kOptions) {
+    line += spec.field == Field::help ? " [-h]" : " [--" + std::string(spec.name) +
+                                                      (spec.takes_value ? " " + _choices_text() : "") + "]";
+  }
+  return line + " [url]";
+}
+
+std::string Parser::help() const {
+  constexpr size_t kColumn = 24;
+  const auto row = [&](std::string label, std::string_view text) {
+    std::string out = "  " + label;
+    if (label.size() + 2 < kColumn) {
+      out.append(kColumn - label.size() - 2, ' ');
+    } else {
+      out += "\n" + std::string(kColumn, ' ');
+    }
+    return out + std::string(text) + "\n";
+  };
+  std::string text = usage() + "\n\n" + std::string(DESCRIPTION) + "\n\n位置引数:\n";
+  text += row("url", _url_help());
+  text += "\nオプション:\n";
+  for (const OptionSpec& spec : kOptions) text += row(_option_label(spec), spec.help);
+  text.pop_back();
+  return text;
+}
+
+Parser build_parser() { return Parser{}; }
+
+}  // namespace vantrel::cli
