@@ -1,6 +1,6 @@
 // The built binaries on small fixture homes: options, exit statuses and the exact lines on
 // standard output and standard error.
-#include "vantrel/cli.h"
+#include "vantrel/options.h"
 
 #include <gtest/gtest.h>
 
@@ -302,6 +302,14 @@ TEST(DriveMounts, MyDriveFromTheFirstRootAndTheS2Messages) {
       {"other systems, no mount",
        other,
        {"home/GoogleDrive/My Drive/"},
+       {},
+       kMyDriveUrl,
+       1,
+       "",
+       kS2NoMount},
+      {"other systems, a folder named like a drive in the working folder is no mount",
+       other,
+       {"cwd/G:/My Drive/"},
        {},
        kMyDriveUrl,
        1,

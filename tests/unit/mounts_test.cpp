@@ -180,11 +180,18 @@ TEST(FindCloudRoots, WindowsAndOtherLayouts) {
        {"{T}/home/Google Drive", "{T}/HOME/Google Drive"}},
       {"a file is no root", both, {"home/Google Drive", "home/My Drive"}, std::nullopt, {}},
       {"drive letters G to Z holding a My Drive folder, after the home folder",
-       both,
+       {Platform::windows},
        {"home/My Drive/", "cwd/F:/My Drive/", "cwd/G:/My Drive/", "cwd/H:/", "cwd/I:/Other/",
         std::string("cwd/J:/") + kMyDriveJa + "/", "cwd/K:/My Drive", "cwd/Z:/My Drive/"},
        std::nullopt,
        {"{T}/home/My Drive", "G:/", "J:/", "Z:/"}},
+      // Elsewhere "G:" is a relative name: a folder of that name in the working folder is
+      // no drive.
+      {"no drive letters outside Windows",
+       {Platform::other},
+       {"home/My Drive/", "cwd/G:/My Drive/", std::string("cwd/J:/") + kMyDriveJa + "/"},
+       std::nullopt,
+       {"{T}/home/My Drive"}},
       {"a drive letter with the resolved form of a home candidate is dropped",
        both,
        {"home/Google Drive/My Drive/", "cwd/G: -> {T}/home/Google Drive"},
@@ -195,11 +202,6 @@ TEST(FindCloudRoots, WindowsAndOtherLayouts) {
        {"home/Google Drive/", "home/GOOGLE DRIVE/My Drive/", "cwd/G: -> {T}/home/GOOGLE DRIVE"},
        std::nullopt,
        {"{T}/home/Google Drive"}},
-      {"resolved forms differing in letter case",
-       {Platform::other},
-       {"home/Google Drive/", "home/GOOGLE DRIVE/My Drive/", "cwd/G: -> {T}/home/GOOGLE DRIVE"},
-       std::nullopt,
-       {"{T}/home/Google Drive", "G:/"}},
       {"nothing at all", both, {}, "{T}/home", {}},
   };
   for (const RootsCase& c : kCases) {
@@ -348,29 +350,6 @@ TEST(JoinpathVariants, FirstNamesVarySlowestAndTheCapKeepsThem) {
   // Names with three variants: the cap holds after every name, not only at the end.
   const std::string mixed = "ド" + bu_nfd;
   EXPECT_EQ(_joinpath_variants(native_path("/r"), {mixed, mixed, mixed, mixed}).size(), 32u);
-}
-
-TEST(SamePath, NameByNameAndWithoutCaseOnWindows) {
-  struct Case {
-    const char* a;
-    const char* b;
-    bool windows;
-    bool elsewhere;
-  };
-  const Case kCases[] = {
-      {"/x/My Drive", "/x/My Drive", true, true},
-      {"/x//My Drive/", "/x/My Drive", true, true},
-      {"/x/My Drive", "/x/my drive", true, false},
-      {"/x/\xC3\x84", "/x/\xC3\xA4", true, false},  // Ä and ä
-      {"G:/", "g:/", true, false},
-      {"/x/My Drive", "/x/My Drive/sub", false, false},
-  };
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(std::string(c.a) + " | " + c.b);
-    const bool expected = sys::kPlatform == Platform::windows ? c.windows : c.elsewhere;
-    EXPECT_EQ(_same_path(c.a, c.b), expected);
-    EXPECT_EQ(_path_key(c.a) == _path_key(c.b), expected);
-  }
 }
 
 }  // namespace

@@ -13,17 +13,20 @@
 #include "vantrel/resolve/probes.h"
 #include "vantrel/sys/env.h"
 #include "vantrel/sys/fs.h"
+#include "vantrel/sys/path_compare.h"
 #include "vantrel/sys/platform.h"
 
 namespace vantrel::resolve {
 
 using errors::VantrelError;
+using sys::SqliteDb;
+using sys::SqliteError;
+using sys::SqliteRow;
+using sys::SqliteValue;
 
 namespace {
 
 constexpr int kMaxChain = 64;
-constexpr size_t kMaxJoinedPaths = 32;
-constexpr int kMaxWalkSteps = 64;
 
 constexpr std::string_view kFallbackNote =
     "対象は未同期の可能性があるため、存在する親フォルダを開きます。";
@@ -32,9 +35,9 @@ constexpr std::string_view kUnreadableMessage =
     "Drive メタデータを読めませんでした（Drive 再起動後に再試行）: ";
 
 std::string _drivefs_dir() {
-  if (sys::kPlatform == sys::Platform::macos) return _home_path(MACOS_DRIVEFS_DIR);
+  if (sys::kPlatform == sys::Platform::macos) return home_path(MACOS_DRIVEFS_DIR);
   std::string local = sys::get_env("LOCALAPPDATA").value_or("");
-  if (local.empty()) local = _home_path("AppData/Local");
+  if (local.empty()) local = home_path("AppData/Local");
   return sys::join(local, WINDOWS_DRIVEFS_DIR);
 }
 
@@ -56,7 +59,7 @@ class Probes {
   bool exists(const std::string& path) { return _memo(present_, path, _exists); }
   const std::string& resolved(const std::string& path) {
     auto it = resolved_.find(path);
-    if (it == resolved_.end()) it = resolved_.emplace(path, _resolved_or_self(path)).first;
+    if (it == resolved_.end()) it = resolved_.emplace(path, sys::resolved_or_self(path)).first;
     return it->second;
   }
 
@@ -145,7 +148,7 @@ class Search {
       std::optional<std::string> dir;
       if (!missing.known) {
         dir = nearest_existing_ancestor(missing.path, roots_[missing.root]);
-      } else if (missing.dir && _is_within(probes_.resolved(*missing.dir),
+      } else if (missing.dir && sys::is_within(probes_.resolved(*missing.dir),
                                            probes_.resolved(roots_[missing.root]))) {
         dir = missing.dir;
       }
@@ -161,7 +164,7 @@ class Search {
 
  private:
   // The paths of _joinpath_variants(join_root, names), in its order, each tested as a
-  // candidate.
+  // candidate; the same expansion, keeping what is learnt of each folder on the way.
   void _expand(size_t r, const std::string& join_root,
                std::span<const std::vector<std::string>> names, std::string_view source,
                bool is_folder) {
@@ -172,33 +175,20 @@ class Search {
     // Without a join root, misses are walked up from their own text (rare: a root vanished).
     const bool build_all = !top.is_dir;
     nodes_.push_back(std::move(top));
-    std::vector<int> level{0};
-    std::vector<int> next;
-    for (size_t k = 0; k < names.size(); ++k) {
+    const auto join = [&](size_t k, size_t base, const std::string& variant) {
+      if (variant.empty()) return std::optional<size_t>(base);  // joins as nothing: the same path
       const bool inner = k + 1 < names.size();
-      next.clear();
-      for (int base : level) {
-        for (const std::string& variant : names[k]) {
-          if (next.size() == kMaxJoinedPaths) break;
-          if (variant.empty()) {  // joins as nothing: the same path
-            next.push_back(base);
-            continue;
-          }
-          const Node& parent = nodes_[base];
-          Node node;
-          node.depth = parent.depth + 1;
-          node.parent_is_dir = parent.is_dir;
-          if (node.parent_is_dir || build_all) node.path = sys::join(parent.path, variant);
-          node.is_dir = inner && node.parent_is_dir && probes_.is_dir(node.path);
-          node.nearest_dir = node.is_dir ? static_cast<int>(nodes_.size()) : parent.nearest_dir;
-          nodes_.push_back(std::move(node));
-          next.push_back(static_cast<int>(nodes_.size()) - 1);
-        }
-        if (next.size() == kMaxJoinedPaths) break;
-      }
-      std::swap(level, next);
-    }
-    for (int index : level) {
+      const Node& parent = nodes_[base];
+      Node node;
+      node.depth = parent.depth + 1;
+      node.parent_is_dir = parent.is_dir;
+      if (node.parent_is_dir || build_all) node.path = sys::join(parent.path, variant);
+      node.is_dir = inner && node.parent_is_dir && probes_.is_dir(node.path);
+      node.nearest_dir = node.is_dir ? static_cast<int>(nodes_.size()) : parent.nearest_dir;
+      nodes_.push_back(std::move(node));
+      return std::optional<size_t>(nodes_.size() - 1);
+    };
+    for (size_t index : expand_name_variants(names, join)) {
       const Node& node = nodes_[index];
       const Node* nearest = node.nearest_dir >= 0 ? &nodes_[node.nearest_dir] : nullptr;
       _consider(r, node.path, source, is_folder, &node, nearest);
@@ -232,9 +222,9 @@ class Search {
       missing_.push_back({.root = r, .path = path, .known = false, .dir = std::nullopt});
       return;
     }
-    // The walk starts at the candidate's folder and examines at most kMaxWalkSteps paths;
-    // a folder further up is no answer.
-    if (node->depth - nearest->depth > kMaxWalkSteps) return;
+    // The walk starts at the candidate's folder and examines at most MAX_ANCESTOR_STEPS
+    // paths; a folder further up is no answer.
+    if (node->depth - nearest->depth > MAX_ANCESTOR_STEPS) return;
     if (!missing_seen_.insert({r, nearest->path}).second) return;  // the same answer again
     missing_.push_back({.root = r, .path = {}, .known = true, .dir = nearest->path});
   }
@@ -274,7 +264,7 @@ std::vector<std::string> find_metadata_dbs() {
   return paths;
 }
 
-std::vector<std::string> parent_chain(SqliteDb& con, std::int64_t stable_id) {
+std::vector<std::string> parent_chain(sys::SqliteDb& con, std::int64_t stable_id) {
   std::vector<std::string> chain;
   std::unordered_set<std::int64_t> visited;
   std::optional<std::int64_t> current = stable_id;
@@ -342,7 +332,7 @@ std::optional<ResolveResult> _pick(const std::vector<ResolveResult>& matches) {
   for (const ResolveResult& match : matches) {
     if (seen_paths.contains(match.path)) continue;
     seen_paths.emplace(match.path, true);
-    if (keys.insert(_path_key(_resolved_or_self(match.path))).second) distinct.push_back(&match);
+    if (keys.insert(sys::path_key(sys::resolved_or_self(match.path))).second) distinct.push_back(&match);
   }
   ResolveResult chosen = *distinct.front();
   if (distinct.size() > 1) {

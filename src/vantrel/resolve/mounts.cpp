@@ -1,12 +1,14 @@
 #include "vantrel/resolve/mounts.h"
 
 #include <algorithm>
+#include <set>
 #include <unordered_set>
 
 #include "vantrel/errors.h"
 #include "vantrel/resolve/footprint.h"
 #include "vantrel/sys/env.h"
 #include "vantrel/sys/fs.h"
+#include "vantrel/sys/path_compare.h"
 #include "vantrel/sys/platform.h"
 #include "vantrel/sys/unicode.h"
 
@@ -14,21 +16,13 @@ namespace vantrel::resolve {
 
 namespace {
 
-std::vector<std::string> _name_keys(std::string_view path) {
-  std::vector<std::string> names = sys::components(path);
-  if constexpr (sys::kPlatform == sys::Platform::windows) {
-    for (std::string& name : names) name = sys::to_upper_simple(name);
-  }
-  return names;
-}
-
 bool _contains_path(const std::vector<std::string>& paths, std::string_view path) {
   return std::any_of(paths.begin(), paths.end(),
-                     [&](const std::string& p) { return _same_path(p, path); });
+                     [&](const std::string& p) { return sys::same_path(p, path); });
 }
 
 void _append_macos_roots(std::vector<std::string>& roots) {
-  const std::string storage = _home_path(MACOS_CLOUD_STORAGE);
+  const std::string storage = home_path(MACOS_CLOUD_STORAGE);
   if (sys::is_dir(storage)) {
     std::vector<std::string> found;
     for (const sys::DirEntry& entry : sys::list_dir(storage).value_or(std::vector<sys::DirEntry>{})) {
@@ -37,7 +31,7 @@ void _append_macos_roots(std::vector<std::string>& roots) {
     std::sort(found.begin(), found.end());
     roots.insert(roots.end(), found.begin(), found.end());
   }
-  const std::string link = _home_path(MACOS_MY_DRIVE_LINK);
+  const std::string link = home_path(MACOS_MY_DRIVE_LINK);
   if (!sys::exists(link)) return;
   const std::optional<std::string> target = sys::resolved(link);
   if (!target) return;
@@ -49,11 +43,13 @@ void _append_macos_roots(std::vector<std::string>& roots) {
 
 void _append_other_roots(std::vector<std::string>& roots) {
   const std::string profile = sys::get_env("USERPROFILE").value_or(_home());
-  const std::string candidates[] = {_home_path("Google Drive"), _home_path("My Drive"),
+  const std::string candidates[] = {home_path("Google Drive"), home_path("My Drive"),
                                     sys::join(profile, "Google Drive")};
   for (const std::string& candidate : candidates) {
     if (sys::is_dir(candidate) && !_contains_path(roots, candidate)) roots.push_back(candidate);
   }
+  // Drive letters are roots on Windows only; elsewhere "G:" would be a relative name.
+  if constexpr (sys::kPlatform != sys::Platform::windows) return;
   for (char letter = 'G'; letter <= 'Z'; ++letter) {
     const std::string drive = sys::drive_root(letter);
     if (!sys::exists(drive)) continue;
@@ -67,28 +63,7 @@ void _append_other_roots(std::vector<std::string>& roots) {
 
 std::string _home() { return sys::home_dir(); }
 
-std::string _home_path(std::string_view relative) { return sys::join(_home(), relative); }
-
-std::string _resolved_or_self(std::string_view path) {
-  return sys::resolved(path).value_or(std::string(path));
-}
-
-bool _same_path(std::string_view a, std::string_view b) { return _name_keys(a) == _name_keys(b); }
-
-bool _is_within(std::string_view path, std::string_view ancestor) {
-  const std::vector<std::string> inner = _name_keys(path);
-  const std::vector<std::string> outer = _name_keys(ancestor);
-  return outer.size() <= inner.size() && std::equal(outer.begin(), outer.end(), inner.begin());
-}
-
-std::string _path_key(std::string_view path) {
-  std::string key;
-  for (const std::string& name : _name_keys(path)) {
-    key += name;
-    key += '\0';
-  }
-  return key;
-}
+std::string home_path(std::string_view relative) { return sys::join(_home(), relative); }
 
 std::vector<std::string> find_cloud_roots() {
   std::vector<std::string> roots;
@@ -100,7 +75,7 @@ std::vector<std::string> find_cloud_roots() {
   std::vector<std::string> unique;
   std::unordered_set<std::string> seen;
   for (std::string& root : roots) {
-    if (seen.insert(_path_key(_resolved_or_self(root))).second) unique.push_back(std::move(root));
+    if (seen.insert(sys::path_key(sys::resolved_or_self(root))).second) unique.push_back(std::move(root));
   }
   return unique;
 }
@@ -122,8 +97,8 @@ std::string my_drive_path(std::string_view cloud_root) {
       if (sys::is_dir(candidate)) return candidate;
     }
   }
-  const std::string link = _home_path(MACOS_MY_DRIVE_LINK);
-  if (sys::exists(link)) return _resolved_or_self(link);
+  const std::string link = home_path(MACOS_MY_DRIVE_LINK);
+  if (sys::exists(link)) return sys::resolved_or_self(link);
   throw errors::VantrelError(
       errors::S2_DRIVE_NOT_MOUNTED,
       "マイドライブのローカルパスが見つかりません。 Google Drive for Desktop を確認してください: " +
@@ -155,23 +130,21 @@ std::vector<std::string> _norm_variants(std::string_view s) {
 
 std::vector<std::string> _joinpath_variants(std::string_view root,
                                             const std::vector<std::string>& parts) {
-  constexpr size_t kCap = 32;
-  std::vector<std::string> current{std::string(root)};
-  for (const std::string& part : parts) {
-    const std::vector<std::string> variants = _norm_variants(part);
-    std::vector<std::string> next;
-    std::unordered_set<std::string> seen;
-    for (const std::string& base : current) {
-      for (const std::string& variant : variants) {
-        if (next.size() == kCap) break;
-        std::string joined = sys::join(base, variant);
-        if (seen.insert(joined).second) next.push_back(std::move(joined));
-      }
-      if (next.size() == kCap) break;
-    }
-    current = std::move(next);
-  }
-  return current;
+  std::vector<std::vector<std::string>> names;
+  names.reserve(parts.size());
+  for (const std::string& part : parts) names.push_back(_norm_variants(part));
+  std::vector<std::string> paths{std::string(root)};
+  // Later duplicates within one level are dropped.
+  std::set<std::pair<size_t, std::string>> seen;
+  const auto join = [&](size_t level, size_t base, const std::string& variant) {
+    std::string joined = sys::join(paths[base], variant);
+    if (!seen.emplace(level, joined).second) return std::optional<size_t>();
+    paths.push_back(std::move(joined));
+    return std::optional<size_t>(paths.size() - 1);
+  };
+  std::vector<std::string> out;
+  for (size_t index : expand_name_variants(names, join)) out.push_back(std::move(paths[index]));
+  return out;
 }
 
 std::string drive_not_mounted_message() {

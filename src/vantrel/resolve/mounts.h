@@ -1,9 +1,13 @@
-// The client's mount roots, their My Drive and shared-drives folders, name variants, and the
-// comparison of paths that every lookup shares. Reads the file system only; caches nothing.
+// The client's mount roots, their My Drive and shared-drives folders, and the name variants
+// every lookup shares. Reads the file system only; caches nothing.
 #pragma once
 
+#include <cstddef>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vantrel::resolve {
@@ -22,8 +26,36 @@ std::vector<std::string> shared_drive_roots(std::string_view cloud_root);
 /// `s`, then its NFC form, then its NFD form, later duplicates dropped.
 std::vector<std::string> _norm_variants(std::string_view s);
 
+/// The most paths a name expansion keeps after each name.
+inline constexpr size_t MAX_JOINED_PATHS = 32;
+
+/// The expansion of a chain of names below a root, one level per name, each name given as
+/// its variants: for each path kept so far, in order, each variant of the next name, in
+/// order, so that the first name's variants vary slowest; at most MAX_JOINED_PATHS paths are
+/// kept after each name. `join(level, base, variant)` makes the path of `variant` below kept
+/// path `base` (0 is the root) for name `level` and returns its index, or no value to keep
+/// nothing (a duplicate). Returns the indices kept after the last name ({0} for no names).
+template <class Join>
+std::vector<size_t> expand_name_variants(std::span<const std::vector<std::string>> names,
+                                         Join&& join) {
+  std::vector<size_t> level{0};
+  std::vector<size_t> next;
+  for (size_t k = 0; k < names.size(); ++k) {
+    next.clear();
+    for (size_t base : level) {
+      for (const std::string& variant : names[k]) {
+        if (next.size() == MAX_JOINED_PATHS) break;
+        if (std::optional<size_t> node = join(k, base, variant)) next.push_back(*node);
+      }
+      if (next.size() == MAX_JOINED_PATHS) break;
+    }
+    std::swap(level, next);
+  }
+  return level;
+}
+
 /// `root` joined with every combination of the name variants of `parts`, the first name's
-/// variants varying slowest; at most 32 paths are kept after each name. `root` alone for
+/// variants varying slowest (`expand_name_variants`). `root` alone for
 /// empty `parts`.
 std::vector<std::string> _joinpath_variants(std::string_view root,
                                             const std::vector<std::string>& parts);
@@ -35,19 +67,6 @@ std::string drive_not_mounted_message();
 std::string _home();
 
 /// `_home()` joined with a relative path.
-std::string _home_path(std::string_view relative);
-
-/// The resolved form of `path` (links resolved as far as it exists), or `path` itself when
-/// resolving fails.
-std::string _resolved_or_self(std::string_view path);
-
-/// Paths compared name by name; on Windows without regard to letter case.
-bool _same_path(std::string_view a, std::string_view b);
-
-/// `path` equals `ancestor` or lies below it, compared name by name as in `_same_path`.
-bool _is_within(std::string_view path, std::string_view ancestor);
-
-/// A key under which equal paths (in the sense of `_same_path`) compare equal as text.
-std::string _path_key(std::string_view path);
+std::string home_path(std::string_view relative);
 
 }  // namespace vantrel::resolve

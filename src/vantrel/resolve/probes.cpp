@@ -5,6 +5,7 @@
 #include "vantrel/resolve/footprint.h"
 #include "vantrel/resolve/mounts.h"
 #include "vantrel/sys/fs.h"
+#include "vantrel/sys/path_compare.h"
 
 namespace vantrel::resolve {
 
@@ -30,14 +31,13 @@ std::vector<std::string> shortcut_candidates(std::string_view cloud_root, std::s
 
 std::optional<std::string> nearest_existing_ancestor(std::string_view path,
                                                      std::optional<std::string_view> stop_at) {
-  constexpr int kMaxSteps = 64;
   std::string current = sys::is_dir(path) ? std::string(path) : sys::parent(path);
   std::optional<std::string> stop;
-  if (stop_at) stop = _resolved_or_self(*stop_at);
+  if (stop_at) stop = sys::resolved_or_self(*stop_at);
 
-  for (int step = 0; step < kMaxSteps; ++step) {
+  for (int step = 0; step < MAX_ANCESTOR_STEPS; ++step) {
     if (_exists(current) && sys::is_dir(current)) {
-      if (!stop || _is_within(_resolved_or_self(current), *stop)) return current;
+      if (!stop || sys::is_within(sys::resolved_or_self(current), *stop)) return current;
       return std::nullopt;
     }
     // Missing, or present but not a folder: one level up, unless this is a root.
