@@ -322,7 +322,7 @@ TEST(BrowserHost, RefusesAnEmptyUrlWithoutAskingABrowser) {
   };
   const Case kCases[] = {
       {"empty", ""},
-      {"blanks", " \t "},
+      {"blanks", " \\t \\u3000"},  // a tab and an ideographic space, as JSON escapes
       {"a link without an address", "vantrel://open?url="},
   };
   for (const sys::Platform platform : {sys::Platform::other, sys::Platform::macos}) {
