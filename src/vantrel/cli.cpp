@@ -9,6 +9,7 @@
 #include "vantrel/openers.h"
 #include "vantrel/resolve/cascade.h"
 #include "vantrel/resolve/result.h"
+#include "vantrel/resolve/weblink.h"
 #include "vantrel/sys/env.h"
 #include "vantrel/sys/output.h"
 #include "vantrel/sys/platform.h"
@@ -33,7 +34,7 @@ constexpr std::string_view CHROME_URL_SCRIPT =
     "    return URL of active tab of front window\n"
     "end tell\n";
 
-enum class Field { help, open, print_only, no_fallback_parent, no_notify, no_promo, quiet };
+enum class Field { help, open, print_only, no_fallback_parent, no_notify, no_promo, quiet, web };
 
 // One row of the option table; usage, help and getopt's table are all made from it.
 struct OptionSpec {
@@ -53,7 +54,10 @@ constexpr OptionSpec kOptions[] = {
     {"no-notify", Field::no_notify, false, "通知を出さない"},
     {"no-promo", Field::no_promo, false, "ターミナルの2行リンクを出さない"},
     {"quiet", Field::quiet, false, "通知もプロモも出さない（VANTREL_QUIET=1 と同じ）"},
+    {"web", Field::web, true, "ローカルのファイル/フォルダの Drive の URL を表示（何も開かない）"},
 };
+
+constexpr std::string_view kWebMetavar = "PATH";
 
 std::string _choices_text() {
   std::string text = "{";
@@ -69,9 +73,14 @@ std::string _url_help() {
          " の URL";
 }
 
+// What an option's value is shown as in the usage and the help.
+std::string _value_text(const OptionSpec& spec) {
+  return spec.field == Field::web ? std::string(kWebMetavar) : _choices_text();
+}
+
 std::string _option_label(const OptionSpec& spec) {
   std::string label = spec.field == Field::help ? "-h, --help" : "--" + std::string(spec.name);
-  if (spec.takes_value) label += " " + _choices_text();
+  if (spec.takes_value) label += " " + _value_text(spec);
   return label;
 }
 
@@ -143,6 +152,7 @@ ParseOutcome Parser::parse(const std::vector<std::string>& args) const {
   for (std::string& arg : storage) argv.push_back(arg.data());
   argv.push_back(nullptr);
 
+  bool open_given = false;
   const auto fail = [&](std::string message) {
     outcome.kind = ParseOutcome::Kind::usage_error;
     outcome.error = std::move(message);
@@ -194,13 +204,20 @@ ParseOutcome Parser::parse(const std::vector<std::string>& args) const {
       case Field::no_notify: outcome.options.no_notify = true; break;
       case Field::no_promo: outcome.options.no_promo = true; break;
       case Field::quiet: outcome.options.quiet = true; break;
+      case Field::web: outcome.options.web = optarg; break;
     }
+    if (static_cast<Field>(code - 256) == Field::open) open_given = true;
   }
   // Whatever follows "--" is positional.
   for (int i = optind; i < argc; ++i) {
     if (outcome.options.url) return fail("余分な引数があります: " + storage[static_cast<size_t>(i)]);
     outcome.options.url = storage[static_cast<size_t>(i)];
   }
+  // --web reads a local path and opens nothing.
+  if (outcome.options.web && outcome.options.url) {
+    return fail("--web と URL は同時に指定できません: " + *outcome.options.url);
+  }
+  if (outcome.options.web && open_given) return fail("--web は --open と同時に指定できません");
   return outcome;
 }
 
@@ -208,7 +225,7 @@ std::string Parser::usage() const {
   std::string line = "usage: " + std::string(kProgram);
   for (const OptionSpec& spec : kOptions) {
     line += spec.field == Field::help ? " [-h]" : " [--" + std::string(spec.name) +
-                                                      (spec.takes_value ? " " + _choices_text() : "") + "]";
+                                                      (spec.takes_value ? " " + _value_text(spec) : "") + "]";
   }
   return line + " [url]";
 }
@@ -316,6 +333,20 @@ int _report(const Options& options, const resolve::ResolveResult& result) {
   return 0;
 }
 
+// `--web PATH`: the address on standard output, or the failure on standard error; nothing is
+// opened or notified.
+int _print_web_address(const std::string& path) {
+  try {
+    sys::write_line_stdout(resolve::web_address(path));
+    return 0;
+  } catch (const VantrelError& error) {
+    sys::write_line_stderr("[" + error.code() + "] " + error.message());
+  } catch (const std::exception& error) {
+    sys::write_line_stderr(std::string(kProgram) + ": " + error.what());
+  }
+  return 1;
+}
+
 }  // namespace
 
 Outcome open_request(const Request& request, const OnResolved& on_resolved) {
@@ -340,6 +371,7 @@ int main(const std::vector<std::string>& args) {
     return 2;
   }
   const Options& options = outcome.options;
+  if (options.web) return _print_web_address(*options.web);
   if (options.quiet) sys::set_env("VANTREL_QUIET", _quiet_value());
 
   Request request;
