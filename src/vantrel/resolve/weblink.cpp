@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -32,12 +33,13 @@ constexpr DocsKind kDocsKinds[] = {{".gdoc", "document"},
                                    {".gslides", "presentation"},
                                    {".gform", "forms"}};
 
-// The items whose local name is one of the texts of a JSON array: their stable ids, joined by
-// commas, in one row (NULL when there are none). The one statement that reads the whole table:
-// local_title has no index. Single rows by stable id answer the rest.
-constexpr std::string_view kTitleScan =
-    "SELECT group_concat(stable_id) FROM items WHERE local_title IN "
-    "(SELECT value FROM json_each(?))";
+// The next item, after the stable id "after", whose local name is one of "names" (the one
+// parameter is a JSON object holding both). local_title has no index, so this reads the table
+// from that row on until it finds one: the whole lookup reads the table at most once per
+// database, a row at a time, and stops early when it can.
+constexpr std::string_view kNextByTitle =
+    "SELECT stable_id FROM items WHERE stable_id > json_extract(?1, '$.after') AND "
+    "local_title IN (SELECT value FROM json_each(?1, '$.names')) ORDER BY stable_id LIMIT 1";
 constexpr std::string_view kRowQuery =
     "SELECT id, is_folder, is_tombstone FROM items WHERE stable_id = ?";
 
@@ -87,40 +89,19 @@ bool _is_shared_dir_variant(std::string_view name) {
                      [&](std::string_view shared) { return _name_matches(name, shared); });
 }
 
-// A JSON array of texts free of control characters.
-std::string _json_array(const std::vector<std::string>& texts) {
-  std::string out = "[";
-  for (const std::string& text : texts) {
-    if (out.size() > 1) out += ',';
+// The parameter of kNextByTitle; the names are free of control characters.
+std::string _title_scan_param(std::int64_t after, const std::vector<std::string>& names) {
+  std::string out = "{\"after\":" + std::to_string(after) + ",\"names\":[";
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) out += ',';
     out += '"';
-    for (char c : text) {
+    for (char c : names[i]) {
       if (c == '"' || c == '\\') out += '\\';
       out += c;
     }
     out += '"';
   }
-  return out + "]";
-}
-
-std::vector<std::int64_t> _split_ids(std::string_view joined) {
-  std::vector<std::int64_t> ids;
-  size_t start = 0;
-  while (start < joined.size()) {
-    size_t end = joined.find(',', start);
-    if (end == std::string_view::npos) end = joined.size();
-    std::int64_t value = 0;
-    bool negative = false;
-    for (size_t i = start; i < end; ++i) {
-      if (joined[i] == '-') {
-        negative = true;
-      } else {
-        value = value * 10 + (joined[i] - '0');
-      }
-    }
-    ids.push_back(negative ? -value : value);
-    start = end + 1;
-  }
-  return ids;
+  return out + "]}";
 }
 
 std::optional<std::int64_t> _integer(const std::optional<SqliteRow>& row) {
@@ -173,11 +154,11 @@ std::optional<size_t> _unused_top(const std::vector<std::string>& chain,
   return offset;
 }
 
-// The items of one database, among those the title scan `found`, whose chain ends in one of
-// `tails`. Throws SqliteError.
-void _collect(SqliteDb& con, size_t db, const std::vector<Tail>& tails,
-              const std::optional<SqliteRow>& found, std::vector<Match>& matches) {
-  if (!found || found->empty() || found->front().is_null) return;
+// Adds the items of one database whose chain ends in one of `tails`, in the order of their
+// stable ids. Returns true when it found a live item whose whole chain is the path: nothing
+// can come closer, so the lookup ends there. Throws SqliteError.
+bool _collect(SqliteDb& con, size_t db, const std::vector<Tail>& tails,
+              const std::vector<std::string>& last_names, std::vector<Match>& matches) {
   // The stable id of each tail's shortcut target; a tail whose target this database lacks
   // leads nowhere in it.
   std::vector<std::optional<std::int64_t>> anchors;
@@ -185,53 +166,59 @@ void _collect(SqliteDb& con, size_t db, const std::vector<Tail>& tails,
     anchors.push_back(tail.anchor ? _integer(con.query_one(ITEM_QUERY, *tail.anchor))
                                   : std::nullopt);
   }
-  for (const std::int64_t stable_id : _split_ids(found->front().text)) {
+  std::int64_t after = std::numeric_limits<std::int64_t>::min();
+  while (const std::optional<std::int64_t> stable_id =
+             _integer(con.query_one(kNextByTitle, _title_scan_param(after, last_names)))) {
+    after = *stable_id;
     std::optional<size_t> best;
     for (size_t t = 0; t < tails.size(); ++t) {
       const Tail& tail = tails[t];
       if (tail.anchor && !anchors[t]) continue;
-      if (!_tail_matches(con, stable_id, tail.names, anchors[t])) continue;
+      if (!_tail_matches(con, *stable_id, tail.names, anchors[t])) continue;
       const std::optional<size_t> unused =
           tail.anchor ? std::optional<size_t>(0)
-                      : _unused_top(parent_chain(con, stable_id), tail.names);
+                      : _unused_top(parent_chain(con, *stable_id), tail.names);
       if (unused && (!best || *unused < *best)) best = unused;
     }
     if (!best) continue;
-    const std::optional<SqliteRow> row = con.query_one(kRowQuery, stable_id);
+    const std::optional<SqliteRow> row = con.query_one(kRowQuery, *stable_id);
     if (!row || row->size() < 3 || row->front().is_null) continue;
-    matches.push_back({.unused_top = *best,
-                       .db = db,
-                       .id = (*row)[0].text,
-                       .is_tombstone = !(*row)[2].is_null && (*row)[2].integer != 0});
+    const Match& match = matches.emplace_back(
+        Match{.unused_top = *best,
+              .db = db,
+              .id = (*row)[0].text,
+              .is_tombstone = !(*row)[2].is_null && (*row)[2].integer != 0});
+    if (match.unused_top == 0 && !match.is_tombstone && _is_item_id(match.id)) return true;
   }
+  return false;
 }
 
 // The item id of the path from the metadata databases: the live item whose chain comes
-// closest to the path, newest database first.
+// closest to the path (the fewest names above it), then the newest database, then the first
+// row.
 std::string _id_from_databases(const std::vector<Tail>& tails, const std::string& target) {
   const std::vector<std::string> dbs = find_metadata_dbs();
-  const std::string scan_param = _json_array(_norm_variants(tails.front().names.back()));
+  const std::vector<std::string> last_names = _norm_variants(tails.front().names.back());
   std::vector<Match> matches;
   std::optional<std::string> last_err;
   bool answered = false;
   for (size_t db = 0; db < dbs.size(); ++db) {
     std::optional<SqliteDb> con;
-    std::optional<SqliteRow> found;
     try {
       con.emplace(SqliteDb::open_read_only(dbs[db]));
-      found = con->query_one(kTitleScan, scan_param);
+      // One statement by key tells whether the database can be read at all.
+      con->query_one(kRowQuery, std::int64_t{0});
     } catch (const SqliteError& error) {
       last_err = error.what();
       continue;
     }
     answered = true;
     try {
-      _collect(*con, db, tails, found, matches);
+      if (_collect(*con, db, tails, last_names, matches)) break;
     } catch (const SqliteError& error) {
       last_err = error.what();  // what this database gave so far stands
     }
   }
-  // Stable: among equals, the newer database and the earlier row.
   std::stable_sort(matches.begin(), matches.end(), [](const Match& a, const Match& b) {
     return a.unused_top != b.unused_top ? a.unused_top < b.unused_top : a.db < b.db;
   });
@@ -288,10 +275,10 @@ std::string item_web_address(std::string_view item_id, bool is_folder, std::stri
 }
 
 std::string web_address(const std::string& path) {
-  if (path.empty() || !_is_clean_text(path)) {
+  if (!_is_clean_text(path)) {
     throw VantrelError(errors::S10_PATH_NORMALIZE, std::string(kBadTextMessage));
   }
-  if (!sys::exists(path)) {
+  if (path.empty() || !sys::exists(path)) {
     throw VantrelError(errors::S4_NOT_SYNCED, std::string(kMissingMessage) + path);
   }
   const std::string target = _resolved_or_self(path);
