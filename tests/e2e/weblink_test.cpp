@@ -1,6 +1,7 @@
 // `vantrel --web PATH` through the built binaries: the address of each kind of item, the way
 // back through `--print-only`, and the failures.
 #include <gtest/gtest.h>
+#include <sys/xattr.h>
 
 #include <cstdint>
 #include <map>
@@ -175,6 +176,51 @@ TEST(WebAddress, LeadsBackToThePathThroughPrintOnly) {
     }
     EXPECT_EQ(read_fake_log(home.log()), std::vector<FakeCall>{}) << "nothing is opened";
   }
+}
+
+TEST(WebAddress, MacosAsksTheItemIdAttributeFirst) {
+  const WebHome home(sys::Platform::macos);
+  const std::string projects = home.a() + "/My Drive/Projects";
+  build_tree(projects, {"FromAttribute/", "Sheet.gsheet", "Blank/"});
+  const auto tag = [](const std::string& path, const std::string& value) {
+    const std::string name = "user.com.google.drivefs.item-id#S";
+    ASSERT_EQ(::setxattr(path.c_str(), name.c_str(), value.data(), value.size(), 0), 0) << path;
+  };
+  tag(projects + "/FromAttribute", "1AttrFolder");
+  tag(projects + "/Sheet.gsheet", "1AttrSheet\n");
+  tag(projects + "/plan.pdf", "1AttrPlan");
+  tag(projects + "/Blank", "");
+  tag(projects + "/2024", "not an id");
+  tag(home.a() + "/My Drive", "0AAttrMyDrive");
+  struct Case {
+    std::string path;
+    std::string out;
+  };
+  const Case kCases[] = {
+      {projects + "/FromAttribute", kFolders + "1AttrFolder\n"},
+      {projects + "/Sheet.gsheet", "https://docs.google.com/spreadsheets/d/1AttrSheet/edit\n"},
+      // The attribute comes before the databases.
+      {projects + "/plan.pdf", kFile + "1AttrPlan/view\n"},
+      // No id in it: the databases answer.
+      {projects + "/2024", kFolders + "1Year2024\n"},
+      {home.a() + "/My Drive", kMyDrive + "\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.path);
+    const RunResult r = home.run(kVantrelSimMacos, {"--web", c.path});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, c.out);
+  }
+  // An empty attribute is no id, and no database knows the folder.
+  const RunResult blank = home.run(kVantrelSimMacos, {"--web", projects + "/Blank"});
+  EXPECT_EQ(blank.status, 1);
+  EXPECT_TRUE(blank.err.starts_with("[S4] ")) << blank.err;
+  // Elsewhere the attribute is not asked.
+  const WebHome linux_home(sys::Platform::other);
+  tag(linux_home.a() + "/My Drive/Projects/plan.pdf", "1AttrPlan");
+  const RunResult native =
+      linux_home.run(kVantrel, {"--web", linux_home.a() + "/My Drive/Projects/plan.pdf"});
+  EXPECT_EQ(native.out, kFile + "1PlanPdf/view\n");
 }
 
 TEST(WebAddress, ResolvesLinksInThePathFirst) {

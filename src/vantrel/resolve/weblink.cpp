@@ -12,7 +12,9 @@
 #include "vantrel/resolve/mounts.h"
 #include "vantrel/resolve/sqlite_db.h"
 #include "vantrel/sys/fs.h"
+#include "vantrel/sys/platform.h"
 #include "vantrel/sys/text.h"
+#include "vantrel/sys/xattr.h"
 
 namespace vantrel::resolve {
 
@@ -252,6 +254,17 @@ std::optional<std::string> _holding_root(const std::vector<std::string>& roots,
   return found;
 }
 
+// macOS: the item id the client keeps in the path's own attribute; no value where there is
+// none, it cannot be read, or it holds no id.
+std::optional<std::string> _attribute_id(const std::string& target) {
+  if constexpr (sys::kPlatform != sys::Platform::macos) return std::nullopt;
+  const sys::XattrRead read = sys::read_xattr(target, XATTR_ITEM_ID);
+  if (read.status != sys::XattrStatus::value) return std::nullopt;
+  const std::string_view id = sys::trim(read.value);
+  if (!_is_item_id(id)) return std::nullopt;
+  return std::string(id);
+}
+
 bool _is_my_drive_folder(const std::string& root, const std::string& target) {
   try {
     return _same_path(_resolved_or_self(my_drive_path(root)), target);
@@ -306,6 +319,9 @@ std::string web_address(const std::string& path) {
     }
   }
   if (tails.empty()) throw VantrelError(errors::S1_NOT_DRIVE_URL, std::string(kNotItemMessage) + target);
+  if (const std::optional<std::string> id = _attribute_id(target)) {
+    return item_web_address(*id, is_folder, rel.back());
+  }
 
   std::string id;
   try {
