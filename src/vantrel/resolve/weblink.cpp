@@ -42,8 +42,10 @@ constexpr DocsKind kDocsKinds[] = {{".gdoc", "document"},
 constexpr std::string_view kNextByTitle =
     "SELECT stable_id FROM items WHERE stable_id > json_extract(?1, '$.after') AND "
     "local_title IN (SELECT value FROM json_each(?1, '$.names')) ORDER BY stable_id LIMIT 1";
+// An item's row by its key; run first on each database, it also tells whether the database
+// can be read at all (every column of items that the lookup reads is named here).
 constexpr std::string_view kRowQuery =
-    "SELECT id, is_folder, is_tombstone FROM items WHERE stable_id = ?";
+    "SELECT id, is_folder, is_tombstone, local_title FROM items WHERE stable_id = ?";
 
 constexpr std::string_view kBadTextMessage = "パスに制御文字または不正な UTF-8 が含まれています。";
 constexpr std::string_view kMissingMessage = "パスが見つかりません: ";
@@ -208,7 +210,6 @@ std::string _id_from_databases(const std::vector<Tail>& tails, const std::string
     std::optional<SqliteDb> con;
     try {
       con.emplace(SqliteDb::open_read_only(dbs[db]));
-      // One statement by key tells whether the database can be read at all.
       con->query_one(kRowQuery, std::int64_t{0});
     } catch (const SqliteError& error) {
       last_err = error.what();
