@@ -197,6 +197,7 @@ ParseOutcome Parser::parse(const std::vector<std::string>& args) const {
                       " から選んでください）");
         }
         outcome.options.open = value;
+        open_given = true;
         break;
       }
       case Field::print_only: outcome.options.print_only = true; break;
@@ -206,7 +207,6 @@ ParseOutcome Parser::parse(const std::vector<std::string>& args) const {
       case Field::quiet: outcome.options.quiet = true; break;
       case Field::web: outcome.options.web = optarg; break;
     }
-    if (static_cast<Field>(code - 256) == Field::open) open_given = true;
   }
   // Whatever follows "--" is positional.
   for (int i = optind; i < argc; ++i) {
