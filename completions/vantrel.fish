@@ -1,4 +1,4 @@
-# fish completion for vantrel: its options and the values of --open.
+# fish completion for vantrel: its options, the values of --open and the path of --web.
 
 complete -c vantrel -f
 complete -c vantrel -s h -l help -d 'ヘルプを表示して終了'
@@ -8,3 +8,4 @@ complete -c vantrel -l no-fallback-parent -d '未同期時に存在する親フ�
 complete -c vantrel -l no-notify -d '通知を出さない'
 complete -c vantrel -l no-promo -d 'ターミナルの2行リンクを出さない'
 complete -c vantrel -l quiet -d '通知もプロモも出さない（VANTREL_QUIET=1 と同じ）'
+complete -c vantrel -l web -r -F -d 'ローカルのファイル/フォルダの Drive の URL を表示'

@@ -7,6 +7,7 @@
 #include "vantrel/openers.h"
 #include "vantrel/options.h"
 #include "vantrel/resolve/result.h"
+#include "vantrel/resolve/weblink.h"
 #include "vantrel/run.h"
 #include "vantrel/sys/env.h"
 #include "vantrel/sys/output.h"
@@ -58,6 +59,18 @@ int _report(const Options& options, const resolve::ResolveResult& result) {
 int _report_failure(const Options& options, const VantrelError& error) {
   if (!options.no_notify && !options.quiet) openers::notify("Vantrel", error.message());
   sys::write_line_stderr("[" + error.code() + "] " + error.message());
+  return 1;
+}
+
+// `--web PATH`: the address on standard output, or the failure on standard error; nothing is
+// opened or notified.
+int _print_web_address(const std::string& path) {
+  try {
+    sys::write_line_stdout(resolve::web_address(path));
+    return 0;
+  } catch (const VantrelError& error) {
+    sys::write_line_stderr("[" + error.code() + "] " + error.message());
+  }
   return 1;
 }
 
@@ -117,7 +130,7 @@ int main(const std::vector<std::string>& args) {
   const Options& options = outcome.options;
   if (options.quiet) sys::set_env("VANTREL_QUIET", _quiet_value());
   try {
-    return _run(options);
+    return options.web ? _print_web_address(*options.web) : _run(options);
   } catch (const std::exception& error) {
     sys::write_line_stderr(std::string(PROGRAM_NAME) + ": " + error.what());
     return 1;

@@ -10,7 +10,7 @@ namespace vantrel::cli {
 
 namespace {
 
-enum class Field { help, open, print_only, no_fallback_parent, no_notify, no_promo, quiet };
+enum class Field { help, open, print_only, no_fallback_parent, no_notify, no_promo, quiet, web };
 
 // One row of the option table; usage, help and getopt's table are all made from it.
 struct OptionSpec {
@@ -30,7 +30,10 @@ constexpr OptionSpec kOptions[] = {
     {"no-notify", Field::no_notify, false, "通知を出さない"},
     {"no-promo", Field::no_promo, false, "ターミナルの2行リンクを出さない"},
     {"quiet", Field::quiet, false, "通知もプロモも出さない（VANTREL_QUIET=1 と同じ）"},
+    {"web", Field::web, true, "ローカルのファイル/フォルダの Drive の URL を表示（何も開かない）"},
 };
+
+constexpr std::string_view kWebMetavar = "PATH";
 
 std::string _choices_text() { return "{" + run::open_mode_list(",") + "}"; }
 
@@ -39,9 +42,14 @@ std::string _url_help() {
          " の URL";
 }
 
+// What an option's value is shown as in the usage and the help.
+std::string _value_text(const OptionSpec& spec) {
+  return spec.field == Field::web ? std::string(kWebMetavar) : _choices_text();
+}
+
 std::string _option_label(const OptionSpec& spec) {
   std::string label = spec.field == Field::help ? "-h, --help" : "--" + std::string(spec.name);
-  if (spec.takes_value) label += " " + _choices_text();
+  if (spec.takes_value) label += " " + _value_text(spec);
   return label;
 }
 
@@ -93,6 +101,7 @@ ParseOutcome Parser::parse(const std::vector<std::string>& args) const {
   for (std::string& arg : storage) argv.push_back(arg.data());
   argv.push_back(nullptr);
 
+  bool open_given = false;
   const auto fail = [&](std::string message) {
     outcome.kind = ParseOutcome::Kind::usage_error;
     outcome.error = std::move(message);
@@ -144,13 +153,20 @@ ParseOutcome Parser::parse(const std::vector<std::string>& args) const {
       case Field::no_notify: outcome.options.no_notify = true; break;
       case Field::no_promo: outcome.options.no_promo = true; break;
       case Field::quiet: outcome.options.quiet = true; break;
+      case Field::web: outcome.options.web = optarg; break;
     }
+    if (static_cast<Field>(code - 256) == Field::open) open_given = true;
   }
   // Whatever follows "--" is positional.
   for (int i = optind; i < argc; ++i) {
     if (outcome.options.url) return fail("余分な引数があります: " + storage[static_cast<size_t>(i)]);
     outcome.options.url = storage[static_cast<size_t>(i)];
   }
+  // --web reads a local path and opens nothing.
+  if (outcome.options.web && outcome.options.url) {
+    return fail("--web と URL は同時に指定できません: " + *outcome.options.url);
+  }
+  if (outcome.options.web && open_given) return fail("--web は --open と同時に指定できません");
   return outcome;
 }
 
@@ -158,7 +174,7 @@ std::string Parser::usage() const {
   std::string line = "usage: " + std::string(PROGRAM_NAME);
   for (const OptionSpec& spec : kOptions) {
     line += spec.field == Field::help ? " [-h]" : " [--" + std::string(spec.name) +
-                                                      (spec.takes_value ? " " + _choices_text() : "") + "]";
+                                                      (spec.takes_value ? " " + _value_text(spec) : "") + "]";
   }
   return line + " [url]";
 }

@@ -27,6 +27,7 @@ struct Options {
   bool no_notify = false;
   bool no_promo = false;
   bool quiet = false;
+  std::optional<std::string> web;  ///< `--web PATH`: print PATH's web address instead
 };
 
 /// What parsing a command line gave: options, a request for help, or a usage error.

@@ -1,5 +1,5 @@
 // Whole runs under strace: the metadata lookup, the parent fallback, the shortcut folders, the
-// openers and, on the simulated macOS build, the walk. A run opens no file for writing,
+// openers, the web address of a path (`--web`) and, on the simulated macOS build, the walk. A run opens no file for writing,
 // creates, renames, removes or truncates nothing, makes no socket, starts only the programs
 // the tool is meant to start, and leaves the fixture databases and trees as they were.
 #include <gtest/gtest.h>
@@ -146,8 +146,9 @@ TEST(ReadOnlyRun, NothingWrittenNoSocketOnlyNamedProgramsStarted) {
     sys::Platform platform;
     std::string id;
     std::vector<std::string> options;
-    std::string expected;               // relative to the mount root
+    std::string expected;               // relative to the mount root; with `web`, the address
     std::vector<std::string> programs;  // started after the tool itself
+    std::string web = "";               // `--web` of this path below the mount root instead
   };
   const Case kCases[] = {
       {"metadata",
@@ -185,6 +186,22 @@ TEST(ReadOnlyRun, NothingWrittenNoSocketOnlyNamedProgramsStarted) {
        {"--print-only", "--no-notify"},
        "My Drive/Walked",
        {"xattr"}},
+      {"web address",
+       kVantrel,
+       sys::Platform::other,
+       "",
+       {},
+       "https://drive.google.com/drive/folders/1FolderB",
+       {},
+       "My Drive/A/B"},
+      {"web address on macOS",
+       kVantrelSimMacos,
+       sys::Platform::macos,
+       "",
+       {},
+       "https://drive.google.com/drive/folders/1FolderB",
+       {},
+       "My Drive/A/B"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.label);
@@ -213,14 +230,19 @@ TEST(ReadOnlyRun, NothingWrittenNoSocketOnlyNamedProgramsStarted) {
         "-ff",   "-qq", "-o", tmp / "traces/trace", "-e", "trace=%file,%network,%process,ftruncate",
         c.binary};
     args.insert(args.end(), c.options.begin(), c.options.end());
-    args.push_back("https://drive.google.com/drive/folders/" + c.id);
+    if (c.web.empty()) {
+      args.push_back("https://drive.google.com/drive/folders/" + c.id);
+    } else {
+      args.insert(args.end(), {"--web", root + "/" + c.web});
+    }
     RunOptions options;
     options.env = env;
     options.cwd = tmp.path();
     const RunResult run = run_binary(strace, args, options);
 
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, fs::canonical(root + "/" + c.expected).string() + "\n");
+    EXPECT_EQ(run.out,
+              (c.web.empty() ? fs::canonical(root + "/" + c.expected).string() : c.expected) + "\n");
     const std::map<long, std::string> traces = read_traces(tmp / "traces");
     EXPECT_EQ(violations(traces), std::vector<std::string>{});
     std::vector<std::string> programs = started(traces);

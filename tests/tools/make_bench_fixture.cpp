@@ -7,11 +7,14 @@
 //   1BenchWorstCase   a folder 64 levels deep whose every name has two forms (32 paths per
 //                     suffix), with nothing below the mount root on disk: the parent
 //                     fallback walks up all 64 levels.
+// and, on disk, the file of the table's last row (found by name only after reading the whole
+// table). DIR/web-targets names the deep folder and that file, one per line, for `--web`.
 //
 //   make_bench_fixture DIR [ITEMS]    (the home is DIR/home)
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -83,13 +86,19 @@ int main(int argc, char** argv) {
   }
   // The rest of a large account: folders of files under My Drive and the shared drive.
   std::int64_t folder = my_drive;
+  std::string folder_on_disk;
+  std::string last_file;
   // `add` counts the rows it adds.
   for (long i = 0;; ++i) {
     if (count >= total) break;
     if (i % 100 == 0) {
-      folder = add("1BenchFolder" + std::to_string(i), "フォルダ " + std::to_string(i), true,
-                   i % 700 == 0 ? team : my_drive);
+      const std::string title = "フォルダ " + std::to_string(i);
+      folder = add("1BenchFolder" + std::to_string(i), title, true, i % 700 == 0 ? team : my_drive);
+      folder_on_disk =
+          (i % 700 == 0 ? root1 + "/共有ドライブ/チーム/" : root1 + "/" + to_nfd("マイドライブ") + "/") +
+          title;
     } else {
+      last_file = folder_on_disk + "/ファイル " + std::to_string(i) + ".pdf";
       add("1BenchFile" + std::to_string(i), "ファイル " + std::to_string(i) + ".pdf", false,
           folder);
     }
@@ -98,6 +107,9 @@ int main(int argc, char** argv) {
   // A running client checkpoints as it goes: its -wal file stays small.
   db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
   db.close();
+  std::filesystem::create_directories(std::filesystem::path(last_file).parent_path());
+  std::ofstream(last_file) << "";
+  std::ofstream(dir + "/web-targets") << on_disk << "\n" << last_file << "\n";
   std::printf("%s\n", home.home().c_str());
   return 0;
 }

@@ -1,0 +1,28 @@
+// The other direction: a local path under a Drive mount to the web address of its item.
+// Reads the file system and the metadata databases (read-only); writes nothing.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vantrel::resolve {
+
+/// The address of My Drive.
+inline constexpr std::string_view MY_DRIVE_WEB_ADDRESS = "https://drive.google.com/drive/my-drive";
+
+/// The web address of the item `item_id`: a folder's Drive page; for a file named
+/// `file_name`, the Docs editor of a Docs, Sheets, Slides or Forms placeholder (".gdoc",
+/// ".gsheet", ".gslides", ".gform", letter case ignored), else its Drive viewer.
+std::string item_web_address(std::string_view item_id, bool is_folder, std::string_view file_name);
+
+/// The web address of the Drive item at `path` (relative to the working folder; links are
+/// resolved first): My Drive's folder gives MY_DRIVE_WEB_ADDRESS; a folder of a mount root's
+/// shortcut-target folder gives its own name as the id; every other path is looked up by its
+/// name and the names above it in the metadata databases, newest first (on macOS the item-id
+/// attribute is asked first). Throws VantrelError: S10 for a path with a control character or
+/// invalid UTF-8, S4 when it does not exist or no database knows it, S2 outside every mount
+/// root, S1 for a mount root or shortcut-target folder itself, S8 when the only item found is
+/// deleted, S9 when no database can be read.
+std::string web_address(const std::string& path);
+
+}  // namespace vantrel::resolve

@@ -1,0 +1,371 @@
+// `vantrel --web PATH` through the built binaries: the address of each kind of item, the way
+// back through `--print-only`, and the failures.
+#include <gtest/gtest.h>
+#include <sys/xattr.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/metadata_fixture.h"
+#include "support/testing.h"
+#include "vantrel/options.h"
+#include "vantrel/sys/unicode.h"
+
+namespace vantrel::testing {
+namespace {
+
+const std::string kFolders = "https://drive.google.com/drive/folders/";
+const std::string kFile = "https://drive.google.com/file/d/";
+const std::string kMyDrive = "https://drive.google.com/drive/my-drive";
+
+// Two accounts on one machine, as a Drive user's home holds them on `platform`:
+//   account a (newest database), root A, "My Drive":
+//     Projects/ 2024/ 報告書/, データ/ (stored composed; on disk decomposed on macOS),
+//       ガイド/ (stored decomposed, on disk composed), plan.pdf, Notes.gdoc, Budget.gsheet,
+//       Deck.gslides, Survey.gform, and a deleted "2024" beside the live one;
+//     Archive/2024/ (the same name elsewhere); Gone/ (deleted in Drive, still on disk)
+//     the shared drive Team/設計/, and a folder reached through a shortcut, with Inner/ in it
+//   account b (older database), root B, "マイドライブ": 資料/議事録.txt; and an old copy of
+//     My Drive/Projects under another id, which the newer database outranks.
+class WebHome {
+ public:
+  explicit WebHome(sys::Platform platform)
+      : platform_(platform),
+        home_(tmp_ / "home", platform),
+        a_(home_.add_mount("a@example.com")),
+        b_(home_.add_mount("b@example.com", "マイドライブ")) {
+    make_dirs(tmp_ / "cwd");
+    build_tree(a_, {"My Drive/Projects/2024/" + disk("報告書") + "/",
+                    "My Drive/Projects/" + disk("データ") + "/", "My Drive/Projects/ガイド/",
+                    "My Drive/Projects/plan.pdf", "My Drive/Projects/Notes.gdoc",
+                    "My Drive/Projects/Budget.gsheet", "My Drive/Projects/Deck.gslides",
+                    "My Drive/Projects/Survey.gform", "My Drive/Projects/unsynced.txt",
+                    "My Drive/Archive/2024/", "My Drive/Gone/", "Shared drives/Team/設計/",
+                    ".shortcut-targets-by-id/1Linked/Inner/"});
+    build_tree(b_, {"マイドライブ/資料/議事録.txt"});
+
+    const std::string db_a = home_.account_db_path("118020937151236541221");
+    {
+      MetadataDb db(db_a);
+      const std::int64_t my_drive = db.add_folder("0AMyDriveA", "My Drive");
+      const std::int64_t projects = db.add_folder("1Projects", "Projects", my_drive);
+      db.add({.id = "1Deleted2024", .title = "2024", .parent = projects, .is_tombstone = true});
+      const std::int64_t year = db.add_folder("1Year2024", "2024", projects);
+      db.add_folder("1Report", "報告書", year);
+      db.add_folder("1Data", sys::to_nfc("データ"), projects);
+      db.add_folder("1Guide", sys::to_nfd("ガイド"), projects);
+      db.add_file("1PlanPdf", "plan.pdf", projects, "application/pdf");
+      db.add_file("1NotesDoc", "Notes.gdoc", projects);
+      db.add_file("1BudgetSheet", "Budget.gsheet", projects);
+      db.add_file("1DeckSlides", "Deck.gslides", projects);
+      db.add_file("1SurveyForm", "Survey.gform", projects);
+      db.add_folder("1Archive2024", "2024", db.add_folder("1Archive", "Archive", my_drive));
+      db.add({.id = "1Gone", .title = "Gone", .parent = my_drive, .is_tombstone = true});
+      db.add_folder("1Design", "設計", db.add_folder("0ATeam", "Team"));
+      db.add_folder("1Inner", "Inner", db.add_folder("1Linked", "Linked"));
+    }
+    const std::string db_b = home_.account_db_path("104499132578200911356");
+    {
+      MetadataDb db(db_b);
+      const std::int64_t my_drive = db.add_folder("0AMyDriveB", "マイドライブ");
+      db.add_file("1Minutes", "議事録.txt", db.add_folder("1Documents", "資料", my_drive));
+      db.add_folder("1StaleProjects", "Projects", db.add_folder("0AOldMyDrive", "My Drive"));
+    }
+    set_mtime(db_a, 1700000200);
+    set_mtime(db_b, 1700000100);
+  }
+
+  // A name as the file system of the platform keeps it: decomposed on macOS.
+  std::string disk(const std::string& name) const {
+    return platform_ == sys::Platform::macos ? sys::to_nfd(name) : name;
+  }
+
+  RunResult run(const std::string& binary, const std::vector<std::string>& args,
+                const std::string& cwd = "") const {
+    RunOptions options;
+    options.env = home_.env();
+    options.env["VANTREL_FAKE_LOG"] = log();
+    options.cwd = cwd.empty() ? tmp_ / "cwd" : cwd;
+    return run_binary(binary, args, options);
+  }
+
+  const std::string& a() const { return a_; }
+  const std::string& b() const { return b_; }
+  std::string tmp(const std::string& relative) const { return tmp_ / relative; }
+  std::string log() const { return tmp_ / "fake.log"; }
+
+ private:
+  TempDir tmp_;
+  sys::Platform platform_;
+  DriveHome home_;
+  std::string a_;
+  std::string b_;
+};
+
+struct Binary {
+  const char* label;
+  const std::string& path;
+  sys::Platform platform;
+};
+const Binary kBinaries[] = {
+    {"native", kVantrel, sys::Platform::other},
+    {"simulated macOS", kVantrelSimMacos, sys::Platform::macos},
+    {"simulated Windows", kVantrelSimWindows, sys::Platform::windows},
+};
+
+TEST(WebAddress, LeadsBackToThePathThroughPrintOnly) {
+  if (on_windows()) GTEST_SKIP() << "the fixture names hold no drive letter";
+  struct Case {
+    std::string path;   // what --web is given
+    std::string url;    // what it prints
+    std::string back;   // what --print-only of that prints; "" where it cannot come back
+    std::string cwd = "";  // a working folder for a relative path
+  };
+  for (const Binary& binary : kBinaries) {
+    SCOPED_TRACE(binary.label);
+    const WebHome home(binary.platform);
+    const std::string a = home.a() + "/My Drive";
+    const std::string projects = a + "/Projects";
+    const Case kCases[] = {
+        {a, kMyDrive, a},
+        {projects, kFolders + "1Projects", projects},
+        {projects + "/2024", kFolders + "1Year2024", projects + "/2024"},
+        {projects + "/2024/" + home.disk("報告書"), kFolders + "1Report",
+         projects + "/2024/" + home.disk("報告書")},
+        {a + "/Archive/2024", kFolders + "1Archive2024", a + "/Archive/2024"},
+        {projects + "/" + home.disk("データ"), kFolders + "1Data",
+         projects + "/" + home.disk("データ")},
+        {projects + "/ガイド", kFolders + "1Guide", projects + "/ガイド"},
+        {projects + "/plan.pdf", kFile + "1PlanPdf/view", projects},
+        {projects + "/Notes.gdoc", "https://docs.google.com/document/d/1NotesDoc/edit", projects},
+        {projects + "/Budget.gsheet", "https://docs.google.com/spreadsheets/d/1BudgetSheet/edit",
+         projects},
+        {projects + "/Deck.gslides", "https://docs.google.com/presentation/d/1DeckSlides/edit",
+         projects},
+        {projects + "/Survey.gform", "https://docs.google.com/forms/d/1SurveyForm/edit", projects},
+        {home.a() + "/Shared drives/Team", kFolders + "0ATeam", home.a() + "/Shared drives/Team"},
+        {home.a() + "/Shared drives/Team/設計", kFolders + "1Design",
+         home.a() + "/Shared drives/Team/設計"},
+        {home.a() + "/.shortcut-targets-by-id/1Linked", kFolders + "1Linked",
+         home.a() + "/.shortcut-targets-by-id/1Linked"},
+        // Below a shortcut's target the item is known, but the forward lookup has no candidate
+        // there.
+        {home.a() + "/.shortcut-targets-by-id/1Linked/Inner", kFolders + "1Inner", ""},
+        {home.b() + "/マイドライブ/資料", kFolders + "1Documents", home.b() + "/マイドライブ/資料"},
+        {home.b() + "/マイドライブ/資料/議事録.txt", kFile + "1Minutes/view",
+         home.b() + "/マイドライブ/資料"},
+        // The second account's My Drive: the address names no account, so it leads to the first.
+        {home.b() + "/マイドライブ", kMyDrive, ""},
+        // Relative, with "." and "..", and with a trailing separator.
+        {"2024/../plan.pdf", kFile + "1PlanPdf/view", projects, projects},
+        {"./", kFolders + "1Projects", projects, projects},
+        {"Projects/2024/", kFolders + "1Year2024", projects + "/2024", a},
+    };
+    for (const Case& c : kCases) {
+      SCOPED_TRACE(c.path);
+      const RunResult web = home.run(binary.path, {"--web", c.path}, c.cwd);
+      EXPECT_EQ(web.status, 0) << web.err;
+      EXPECT_EQ(web.out, c.url + "\n");
+      EXPECT_EQ(web.err, "");
+      if (c.back.empty() || web.status != 0) continue;
+      const RunResult back = home.run(binary.path, {"--print-only", c.url});
+      EXPECT_EQ(back.status, 0) << back.err;
+      EXPECT_EQ(back.out, c.back + "\n");
+    }
+    EXPECT_EQ(read_fake_log(home.log()), std::vector<FakeCall>{}) << "nothing is opened";
+  }
+}
+
+TEST(WebAddress, MacosAsksTheItemIdAttributeFirst) {
+  const WebHome home(sys::Platform::macos);
+  const std::string projects = home.a() + "/My Drive/Projects";
+  build_tree(projects, {"FromAttribute/", "Sheet.gsheet", "Blank/"});
+  const auto tag = [](const std::string& path, const std::string& value) {
+    const std::string name = "user.com.google.drivefs.item-id#S";
+    ASSERT_EQ(::setxattr(path.c_str(), name.c_str(), value.data(), value.size(), 0), 0) << path;
+  };
+  tag(projects + "/FromAttribute", "1AttrFolder");
+  tag(projects + "/Sheet.gsheet", "1AttrSheet\n");
+  tag(projects + "/plan.pdf", "1AttrPlan");
+  tag(projects + "/Blank", "");
+  tag(projects + "/2024", "not an id");
+  tag(home.a() + "/My Drive", "0AAttrMyDrive");
+  struct Case {
+    std::string path;
+    std::string out;
+  };
+  const Case kCases[] = {
+      {projects + "/FromAttribute", kFolders + "1AttrFolder\n"},
+      {projects + "/Sheet.gsheet", "https://docs.google.com/spreadsheets/d/1AttrSheet/edit\n"},
+      // The attribute comes before the databases.
+      {projects + "/plan.pdf", kFile + "1AttrPlan/view\n"},
+      // No id in it: the databases answer.
+      {projects + "/2024", kFolders + "1Year2024\n"},
+      {home.a() + "/My Drive", kMyDrive + "\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.path);
+    const RunResult r = home.run(kVantrelSimMacos, {"--web", c.path});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, c.out);
+  }
+  // An empty attribute is no id, and no database knows the folder.
+  const RunResult blank = home.run(kVantrelSimMacos, {"--web", projects + "/Blank"});
+  EXPECT_EQ(blank.status, 1);
+  EXPECT_TRUE(blank.err.starts_with("[S4] ")) << blank.err;
+  // Elsewhere the attribute is not asked.
+  const WebHome linux_home(sys::Platform::other);
+  tag(linux_home.a() + "/My Drive/Projects/plan.pdf", "1AttrPlan");
+  const RunResult native =
+      linux_home.run(kVantrel, {"--web", linux_home.a() + "/My Drive/Projects/plan.pdf"});
+  EXPECT_EQ(native.out, kFile + "1PlanPdf/view\n");
+}
+
+TEST(WebAddress, ResolvesLinksInThePathFirst) {
+  if (!symlinks_available()) GTEST_SKIP() << "needs symbolic links";
+  const WebHome home(sys::Platform::other);
+  const std::string projects = home.a() + "/My Drive/Projects";
+  make_symlink(projects, home.tmp("projects-link"));
+  make_symlink(projects + "/plan.pdf", home.tmp("cwd/plan-link.pdf"));
+  make_symlink(home.tmp("cwd"), projects + "/outside-link");
+  struct Case {
+    std::string path;
+    int status;
+    std::string out;
+  };
+  const Case kCases[] = {
+      {home.tmp("projects-link"), 0, kFolders + "1Projects\n"},
+      {home.tmp("projects-link/2024"), 0, kFolders + "1Year2024\n"},
+      // The link's own name is no item: the target's is.
+      {"plan-link.pdf", 0, kFile + "1PlanPdf/view\n"},
+      // A link inside the mount leading out of it.
+      {projects + "/outside-link", 1, ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.path);
+    const RunResult r = home.run(kVantrel, {"--web", c.path});
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.out, c.out);
+  }
+}
+
+TEST(WebAddress, BadInputFailsWithOneLineAndStatus1) {
+  if (on_windows()) GTEST_SKIP() << "names with control characters and invalid UTF-8";
+  const WebHome home(sys::Platform::other);
+  const std::string projects = home.a() + "/My Drive/Projects";
+  make_dirs(projects + "/bad\x01name");
+  make_dirs(projects + "/bad\xFFname");
+  make_dirs(home.tmp("home/elsewhere"));
+  make_symlink(projects + "/bad\x01name", home.tmp("cwd/clean-link"));
+  const std::string bad_text = "[S10] パスに制御文字または不正な UTF-8 が含まれています。\n";
+  struct Case {
+    std::string path;
+    std::string err;
+  };
+  const Case kCases[] = {
+      {projects + "/missing", "[S4] パスが見つかりません: " + projects + "/missing\n"},
+      {"", "[S4] パスが見つかりません: \n"},
+      {home.tmp("home/elsewhere"),
+       "[S2] Google Drive for Desktop のマウントの外にあるパスです: " + home.tmp("home/elsewhere") +
+           "\n"},
+      {projects + "/unsynced.txt",
+       "[S4] Drive のメタデータにこのパスが見つかりません。まだ同期（アップロード）されていない"
+       "可能性があります: " +
+           projects + "/unsynced.txt\n"},
+      {home.a() + "/My Drive/Gone", "[S8] このアイテムは削除済み、またはアクセスできません。\n"},
+      {projects + "/bad\x01name", bad_text},
+      {projects + "/bad\xFFname", bad_text},
+      {"clean-link", bad_text},
+      {home.a(),
+       "[S1] Drive のアイテムではないフォルダです（マウントのルート、またはショートカットの置き場）"
+       ": " +
+           home.a() + "\n"},
+      {home.a() + "/.shortcut-targets-by-id",
+       "[S1] Drive のアイテムではないフォルダです（マウントのルート、またはショートカットの置き場）"
+       ": " +
+           home.a() + "/.shortcut-targets-by-id\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.path);
+    const RunResult r = home.run(kVantrel, {"--web", c.path, "--no-notify"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+  }
+  EXPECT_EQ(read_fake_log(home.log()), std::vector<FakeCall>{});
+}
+
+TEST(WebAddress, DatabasesThatCannotBeReadOrAreMissing) {
+  struct Case {
+    const char* label;
+    std::vector<std::string> databases;  // contents of each account's database file
+    std::string err;
+  };
+  const Case kCases[] = {
+      {"every database unreadable", {"not a database", "neither"},
+       "[S9] Drive メタデータを読めませんでした（Drive 再起動後に再試行）: file is not a "
+       "database\n"},
+      {"no database at all", {},
+       "[S4] Drive のメタデータにこのパスが見つかりません。まだ同期（アップロード）されていない"
+       "可能性があります: {P}\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    TempDir tmp;
+    DriveHome home(tmp / "home", sys::Platform::other);
+    const std::string path = home.add_mount("a@example.com") + "/My Drive/Projects";
+    make_dirs(path);
+    int account = 0;
+    for (const std::string& content : c.databases) {
+      write_file(home.account_db_path("10000000000000000000" + std::to_string(account++)),
+                 content + std::string(200, '.'));
+    }
+    RunOptions options;
+    options.env = home.env();
+    const RunResult r = run_binary(kVantrel, {"--web", path}, options);
+    std::string err = c.err;
+    if (const size_t at = err.find("{P}"); at != std::string::npos) err.replace(at, 3, path);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, err);
+  }
+}
+
+TEST(WebAddress, NoMountAtAllIsS2) {
+  TempDir tmp;
+  make_dirs(tmp / "home/folder");
+  RunOptions options;
+  options.env = {{"HOME", tmp / "home"}, {"PATH", fake_path()}};
+  const RunResult r = run_binary(kVantrel, {"--web", tmp / "home/folder"}, options);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "[S2] Google Drive for Desktop のマウントが見つかりません。 インストールとサインインを確認"
+            "してください: https://www.google.com/drive/download/\n");
+}
+
+TEST(WebAddress, TakesNoAddressAndNoOpenChoice) {
+  const std::string usage = cli::build_parser().usage() + "\n";
+  const std::vector<std::vector<std::string>> kCases = {
+      {"--web", ".", kMyDrive},
+      {kMyDrive, "--web=."},
+      {"--web", ".", "--open", "none"},
+      {"--open=files", "--we", "."},
+      {"--web"},
+  };
+  TempDir tmp;
+  for (const std::vector<std::string>& args : kCases) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    RunOptions options;
+    options.env = {{"HOME", tmp.path()}, {"PATH", fake_path()}};
+    options.cwd = tmp.path();
+    const RunResult r = run_binary(kVantrel, args, options);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(r.err.starts_with(usage + "vantrel: error: ")) << r.err;
+  }
+}
+
+}  // namespace
+}  // namespace vantrel::testing
