@@ -27,15 +27,15 @@ check_eq() {
   fi
 }
 
-# require_tools NAME...: a missing tool fails the suite at once; scripts/install-deps installs
-# every one of them.
+# require_tools NAME...: a missing tool fails the suite at once; `scripts/install-deps test`
+# installs every one of them.
 require_tools() {
   local tool missing=()
   for tool in "$@"; do
     command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
   done
   if ((${#missing[@]})); then
-    printf 'missing tools: %s (run scripts/install-deps)\n' "${missing[*]}" >&2
+    printf 'missing tools: %s (run scripts/install-deps test)\n' "${missing[*]}" >&2
     exit 1
   fi
 }
