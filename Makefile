@@ -16,7 +16,7 @@ deps:
 	@scripts/install-deps
 
 test-deps:
-	@scripts/install-deps --test
+	@scripts/install-deps test
 
 configure: deps
 	@cmake --preset $(PRESET) >/dev/null
@@ -51,24 +51,24 @@ fuzz-smoke: fuzz-build
 
 # Cross-builds vantrel.exe with MinGW-w64 and runs the suite under Wine (build/windows).
 test-windows:
-	@scripts/install-deps-windows
+	@scripts/install-deps windows
 	@scripts/test-windows
 
 # Cross-builds the universal macOS binary with Zig and checks it and its package (build/macos).
 test-macos:
-	@scripts/install-deps-macos
+	@scripts/install-deps macos
 	@scripts/test-macos
 
 # build/macos/vantrel-<version>-macos-universal.tar.gz: the binary, manual page, completions,
 # link handler sources and install.sh.
 package-macos:
-	@scripts/install-deps-macos
+	@scripts/install-deps macos
 	@scripts/build-macos
 
 # The Windows installer (MSI) and the portable zip, from the cross-built vantrel.exe, in
 # build/windows/.
 package-windows:
-	@scripts/install-deps-windows
+	@scripts/install-deps windows
 	@scripts/package-windows
 
 bench: configure

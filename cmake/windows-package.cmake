@@ -1,6 +1,6 @@
 # The Windows installer and the portable zip of the cross-built vantrel.exe, in the build
 # folder: `cmake --build <build> --target package-windows` (`make package-windows`). wixl and
-# msibuild (msitools) and groff come from scripts/install-deps-windows.
+# msibuild (msitools) and groff come from `scripts/install-deps windows`.
 find_program(VANTREL_BASH_FOR_PACKAGES bash REQUIRED)
 set(VANTREL_MSI ${PROJECT_BINARY_DIR}/vantrel-${PROJECT_VERSION}-x64.msi)
 set(VANTREL_ZIP ${PROJECT_BINARY_DIR}/vantrel-${PROJECT_VERSION}-windows-x64.zip)

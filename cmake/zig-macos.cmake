@@ -1,7 +1,7 @@
 # Cross-builds for macOS 11 or later with Zig's clang (`zig cc` / `zig c++`), which carries
 # macOS's libc headers, libSystem link stubs and libc++. One architecture per build folder:
 #   -DCMAKE_TOOLCHAIN_FILE=cmake/zig-macos.cmake -DVANTREL_MACOS_ARCH=arm64 (or x86_64)
-# VANTREL_ZIG names the zig executable (scripts/test-macos fetches it into build/macos/zig).
+# VANTREL_ZIG names the zig executable (scripts/build-macos fetches it into build/macos/zig).
 set(CMAKE_SYSTEM_NAME Darwin)
 set(CMAKE_SYSTEM_VERSION 20)  # Darwin 20 is macOS 11
 

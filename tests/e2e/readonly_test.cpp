@@ -138,7 +138,7 @@ std::map<std::string, std::string> stable_snapshot(const std::string& root) {
 
 TEST(ReadOnlyRun, NothingWrittenNoSocketOnlyNamedProgramsStarted) {
   const std::string strace = sys::find_executable("strace").value_or("");
-  ASSERT_FALSE(strace.empty()) << "strace is missing (scripts/install-deps --test installs it)";
+  ASSERT_FALSE(strace.empty()) << "strace is missing (scripts/install-deps test installs it)";
 
   struct Case {
     const char* label;

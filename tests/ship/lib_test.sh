@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# lib.sh's driver side, as scripts/test-macos uses it: a driver that runs small suites with
+# run_suite passes their output on and ends with the sum of their counts; a suite that stops
+# before its count, or never prints one, counts as a failure and makes the driver fail.
+# Usage: lib_test.sh
+source "$(dirname "$0")/lib.sh"
+lib=$(cd "$(dirname "$0")" && pwd)/lib.sh
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# The suites: each checks twice, or stops on a missing tool, or says nothing.
+write_suite() { printf 'source %q\n%s\n' "$lib" "$2" >"$work/$1.sh"; }
+write_suite pass $'echo "pass: output"\ncheck one true\ncheck two true\nfinish'
+write_suite fail $'check one true\ncheck two false\nfinish'
+write_suite crash $'check one true\nrequire_tools vantrel-no-such-tool\nfinish'
+write_suite silent 'exit 0'
+
+# suites run|the driver's last line|its status
+cases=(
+  "pass pass|driver: 4 passed, 0 failed|0"
+  "pass fail|driver: 3 passed, 1 failed|1"
+  "pass crash|driver: 2 passed, 1 failed|1"
+  "silent|driver: 0 passed, 1 failed|1"
+)
+for row in "${cases[@]}"; do
+  IFS='|' read -r suites last status <<<"$row"
+  {
+    printf 'source %q\n' "$lib"
+    for name in $suites; do printf 'run_suite %q\n' "$work/$name.sh"; done
+    echo 'finish driver'
+  } >"$work/driver.sh"
+  actual_status=0
+  bash "$work/driver.sh" >"$work/out" 2>"$work/err" || actual_status=$?
+  check_eq "$suites: the driver's last line" "$last" "$(tail -n 1 "$work/out")"
+  check_eq "$suites: the driver's status" "$status" "$actual_status"
+  case $suites in
+    *pass*) check "$suites: a suite's output passed on" grep -qx "pass: output" "$work/out" ;;
+  esac
+  case $suites in
+    *crash* | *silent*)
+      check "$suites: names the suite without a count" \
+        grep -q "^FAIL: .*ended without its count" "$work/err"
+      ;;
+  esac
+done
+finish
