@@ -1,0 +1,20 @@
+// macOS: the attribute's own name; options 0 follow links.
+#include <sys/types.h>
+#include <sys/xattr.h>
+
+#include <cerrno>
+
+#include "support/xattr_fixture.h"
+
+namespace vantrel::testing {
+
+int set_xattr(const std::string& path, std::string_view name, std::string_view value) {
+  const std::string attribute(name);
+  return ::setxattr(path.c_str(), attribute.c_str(), value.data(), value.size(), 0, 0) == 0
+             ? 0
+             : errno;
+}
+
+int no_attribute_error() { return ENOATTR; }
+
+}  // namespace vantrel::testing
