@@ -1,10 +1,14 @@
 // macOS: the attribute's own name; options 0 follow links.
+#include <stdint.h>
 #include <sys/types.h>
-#include <sys/xattr.h>
 
 #include <cerrno>
 
 #include "support/xattr_fixture.h"
+
+// From <sys/xattr.h>, which the cross-build's headers lack (as in sys/xattr-macos.cpp).
+extern "C" int setxattr(const char* path, const char* name, const void* value, size_t size,
+                        uint32_t position, int options);
 
 namespace vantrel::testing {
 
