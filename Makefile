@@ -72,7 +72,7 @@ package-windows:
 	@scripts/package-windows
 
 bench: configure
-	@cmake --build --preset $(PRESET) --target vantrel vantrel-browser-host vantrel_benchmarks vantrel_fakes make_bench_fixture
+	@cmake --build --preset $(PRESET) --target vantrel vantrel-browser-host vantrel-sim-macos vantrel_benchmarks vantrel_fakes make_bench_fixture make_walk_fixture
 	@scripts/bench
 
 install: deps

@@ -1,20 +1,17 @@
-// The extended-attribute walk costs one `xattr` run per entry. Measured here over a generated
-// tree of 5,000 entries with a fake `xattr` that exits 1 at once, beside the floor: a bare
-// posix_spawn + waitpid loop starting the same fake tool as often.
+// The extended-attribute walk in the process, over a generated tree of 5,000 entries of which
+// every tenth carries an item id, beside the floor of walk_floor.h over the same tree.
+// scripts/bench times the whole tool on 50,000 entries.
 #include <benchmark/benchmark.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
+#include <sys/xattr.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <vector>
 
 #include "vantrel/resolve/footprint.h"
 #include "vantrel/resolve/walk.h"
-
-extern char** environ;
+#include "walk_floor.h"
 
 namespace {
 
@@ -23,29 +20,31 @@ namespace fs = std::filesystem;
 constexpr int kFolders = 50;
 constexpr int kFilesPerFolder = 99;
 constexpr int kEntries = kFolders * (1 + kFilesPerFolder);
+const std::string kAttribute = "user." + std::string(vantrel::resolve::XATTR_ITEM_ID);
 
-// A mount root holding kFolders folders of kFilesPerFolder files each, with the fake tool
-// first on PATH; removed at exit.
+// A mount root holding kFolders folders of kFilesPerFolder files each; removed at exit.
 struct Tree {
   std::string root;
-  std::vector<std::string> entries;
 
   Tree() {
     std::string pattern = (fs::temp_directory_path() / "vantrel-walk-bench-XXXXXX").string();
     root = ::mkdtemp(pattern.data());
+    int n = 0;
+    const auto add = [&](const fs::path& entry) {
+      if (++n % 10 != 0) return;
+      const std::string id = "1Other" + std::to_string(n);
+      ::setxattr(entry.c_str(), kAttribute.c_str(), id.data(), id.size(), 0);
+    };
     for (int d = 0; d < kFolders; ++d) {
       const fs::path folder = fs::path(root) / ("folder-" + std::to_string(d));
       fs::create_directory(folder);
-      entries.push_back(folder.string());
+      add(folder);
       for (int f = 0; f < kFilesPerFolder; ++f) {
         const fs::path file = folder / ("file-" + std::to_string(f) + ".txt");
         std::ofstream(file) << "x";
-        entries.push_back(file.string());
+        add(file);
       }
     }
-    ::setenv("PATH", VANTREL_FAKE_DIR ":/usr/bin:/bin", 1);
-    ::setenv("VANTREL_FAKE_XATTR_MODE", "fail", 1);
-    ::unsetenv("VANTREL_FAKE_LOG");
   }
   ~Tree() {
     std::error_code ec;
@@ -68,28 +67,17 @@ void BM_XattrWalk(benchmark::State& state) {
   state.counters["entries/s"] = benchmark::Counter(
       static_cast<double>(state.iterations()) * kEntries, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_XattrWalk)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_XattrWalk)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_SpawnFloor(benchmark::State& state) {
+void BM_WalkFloor(benchmark::State& state) {
   const Tree& t = tree();
-  const std::string tool = VANTREL_FAKE_DIR "/xattr";
-  const std::string name(vantrel::resolve::XATTR_ITEM_ID);
   for (auto _ : state) {
-    for (const std::string& entry : t.entries) {
-      char* argv[] = {const_cast<char*>("xattr"), const_cast<char*>("-p"),
-                      const_cast<char*>(name.c_str()), const_cast<char*>(entry.c_str()), nullptr};
-      pid_t pid = -1;
-      if (::posix_spawn(&pid, tool.c_str(), nullptr, nullptr, argv, environ) != 0) {
-        state.SkipWithError("posix_spawn failed");
-        return;
-      }
-      int status = 0;
-      ::waitpid(pid, &status, 0);
-    }
+    long hits = 0;
+    benchmark::DoNotOptimize(vantrel::bench::walk_floor(t.root, kAttribute.c_str(), hits));
   }
   state.counters["entries/s"] = benchmark::Counter(
       static_cast<double>(state.iterations()) * kEntries, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_SpawnFloor)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_WalkFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

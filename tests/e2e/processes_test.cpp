@@ -1,24 +1,21 @@
-// Programs started by a run that misbehave: the walk's tool hangs, forks a child that keeps
-// the output pipe open, floods its output, or is missing. The run ends as documented, and no
-// process it started outlives it.
+// A fake `xattr` on PATH that would misbehave (hang, fork a child that keeps the output pipe
+// open, flood its output, write bytes that are no text) or none at all: the walk reads the
+// attributes itself, so the run finds the item as always and no process it could have started
+// is left.
 #include <dirent.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/testing.h"
+#include "support/xattr_fixture.h"
+#include "vantrel/resolve/footprint.h"
 
 namespace vantrel::testing {
 namespace {
-
-constexpr const char* kNotSyncedLine =
-    "[S4] ローカルに同期されたフォルダが見つかりません。 Google Drive for Desktop "
-    "で同期（オフライン可用）してから再試行してください。\n";
 
 // The live (not zombie) processes whose command line mentions `marker`.
 std::vector<std::string> live_processes_mentioning(const std::string& marker) {
@@ -43,49 +40,35 @@ std::vector<std::string> live_processes_mentioning(const std::string& marker) {
   return found;
 }
 
-TEST(StartedPrograms, MisbehavingWalkToolEndsTheRunAsDocumentedAndLeavesNothingRunning) {
-  struct Case {
-    const char* mode;  // of the fake xattr; "missing": no xattr on PATH
-    std::string err;
-  };
-  const Case kCases[] = {
-      {"sleep", kNotSyncedLine},   {"fork", kNotSyncedLine},    {"flood", kNotSyncedLine},
-      {"garbage", kNotSyncedLine}, {"missing", kNotSyncedLine},
-  };
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.mode);
+TEST(StartedPrograms, WalkIgnoresAnyXattrToolOnPath) {
+  const char* const kModes[] = {"sleep", "fork", "flood", "garbage", "missing"};
+  for (const std::string mode : kModes) {
+    SCOPED_TRACE(mode);
     TempDir tmp;
+    VANTREL_REQUIRE_XATTRS(tmp.path());
     const std::string home = tmp / "home";
     const std::string root = home + "/Library/CloudStorage/GoogleDrive-a@example.com";
     build_tree(root, {"My Drive/Plans/", "My Drive/notes.txt"});
-    const std::string bin =
-        std::string(c.mode) == "missing" ? make_fake_bin(tmp / "bin", {"osascript"}) : kFakeDir;
+    ASSERT_EQ(set_xattr(root + "/My Drive/Plans", resolve::XATTR_ITEM_ID, "1Walked"), 0);
+    const std::string bin = mode == "missing" ? make_fake_bin(tmp / "bin", {"osascript"}) : kFakeDir;
     RunOptions options;
     options.env = {{"HOME", home},
                    {"PATH", bin + ":/usr/bin:/bin"},
-                   {"VANTREL_FAKE_XATTR_MODE", c.mode},
+                   {"VANTREL_FAKE_LOG", tmp / "fake.log"},
+                   {"VANTREL_FAKE_XATTR_MODE", mode},
                    {"VANTREL_FAKE_XATTR_CHILD_PIDS", tmp / "children"}};
     options.cwd = tmp.path();
 
     const RunResult run = run_binary(
         kVantrelSimMacos,
-        {"--print-only", "--no-notify", "https://drive.google.com/drive/folders/1Missing"},
+        {"--print-only", "--no-notify", "https://drive.google.com/drive/folders/1Walked"},
         options);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, c.err);
-    EXPECT_EQ(run.out, "");
-
-    // Every tool run names a path under the mount root, and so do the children of "fork".
-    // Killed processes may take a moment to be reaped by init; give them a second.
-    std::vector<std::string> alive = live_processes_mentioning(root);
-    for (int i = 0; i < 20 && !alive.empty(); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      alive = live_processes_mentioning(root);
-    }
-    EXPECT_EQ(alive, std::vector<std::string>{});
-    if (std::string(c.mode) == "fork") {
-      EXPECT_FALSE(read_file(tmp / "children").empty()) << "the fake forked no child";
-    }
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, root + "/My Drive/Plans\n");
+    EXPECT_TRUE(read_fake_log(tmp / "fake.log").empty());
+    EXPECT_EQ(read_file(tmp / "children"), "");
+    EXPECT_EQ(live_processes_mentioning(root), std::vector<std::string>{});
   }
 }
 

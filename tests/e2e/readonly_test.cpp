@@ -16,6 +16,8 @@
 #include "support/metadata_fixture.h"
 #include "support/snapshot.h"
 #include "support/testing.h"
+#include "support/xattr_fixture.h"
+#include "vantrel/resolve/footprint.h"
 #include "vantrel/sys/process.h"
 
 namespace vantrel::testing {
@@ -25,12 +27,12 @@ namespace fs = std::filesystem;
 
 constexpr const char* kAccount = "118020937151236541221";
 
-// Programs a run may start: the tool itself (strace starts it), and the desktop programs and
-// the walk's tool, on every platform.
+// Programs a run may start: the tool itself (strace starts it), and the desktop programs, on
+// every platform. The walk starts none.
 const std::set<std::string> kAllowedPrograms = {
-    "vantrel",        "vantrel-sim-macos", "osascript", "open", "xattr",
-    "xdg-open",       "explorer",          "cmd",       "wt",   "x-terminal-emulator",
-    "gnome-terminal", "konsole",           "xterm"};
+    "vantrel",  "vantrel-sim-macos", "osascript", "open",
+    "xdg-open", "explorer",          "cmd",       "wt",
+    "x-terminal-emulator", "gnome-terminal", "konsole", "xterm"};
 
 // System calls that change the file system. Any of them in the trace is a fault.
 const std::set<std::string> kChangingCalls = {
@@ -185,7 +187,7 @@ TEST(ReadOnlyRun, NothingWrittenNoSocketOnlyNamedProgramsStarted) {
        "1Walked",
        {"--print-only", "--no-notify"},
        "My Drive/Walked",
-       {"xattr"}},
+       {}},  // the walk reads the attribute itself
       {"web address",
        kVantrel,
        sys::Platform::other,
@@ -217,11 +219,11 @@ TEST(ReadOnlyRun, NothingWrittenNoSocketOnlyNamedProgramsStarted) {
       db.add_folder("1Missing", "Gone", db.add_folder("1Unsynced", "Unsynced", a));
     }
     make_dirs(root + "/My Drive/A/B");
-    write_file(tmp / "xattr.map", root + "/My Drive/Walked\t1Walked\n");
+    ASSERT_EQ(set_xattr(root + "/My Drive/Walked", resolve::XATTR_ITEM_ID, "1Walked"), 0)
+        << xattrs_refused(tmp.path());
     const auto before = stable_snapshot(home.home());
 
     std::map<std::string, std::string> env = home.env();
-    env["VANTREL_FAKE_XATTR_MAP"] = tmp / "xattr.map";
     // LeakSanitizer cannot run under a tracer; leaks are the sanitizer suite's concern.
     env["ASAN_OPTIONS"] = "detect_leaks=0";
     // One trace file per process (trace.<pid>), so that no line is split by another's.

@@ -1,5 +1,5 @@
 // The later stages of the cascade through the built binaries: the shortcut-target folders, and
-// on macOS the two walks with their time-outs.
+// on macOS the two walks over real extended attributes.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "support/testing.h"
+#include "support/xattr_fixture.h"
+#include "vantrel/resolve/footprint.h"
 
 namespace vantrel::testing {
 namespace {
 
-constexpr const char* kTimeoutLine =
-    "[S11] ローカル検索がタイムアウトしました。Drive の同期状態を確認して再試行してください。\n";
 constexpr const char* kNotSyncedLine =
     "[S4] ローカルに同期されたフォルダが見つかりません。 Google Drive for Desktop "
     "で同期（オフライン可用）してから再試行してください。\n";
@@ -21,44 +21,36 @@ std::string folder_url(const std::string& id) {
   return "https://drive.google.com/drive/folders/" + id;
 }
 
-// A macOS home with one Drive account, the fake programs on PATH and a map for the fake xattr.
+// A macOS home with one Drive account whose entries carry real item-id attributes, and the
+// fake programs on PATH recording every run.
 class MacosCascadeTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    VANTREL_REQUIRE_XATTRS(tmp_.path());
     make_dirs(root_ + "/My Drive/Projects/Plans");
-    write_file(map_);
   }
 
-  void tag(const std::string& relative, const std::string& id, const std::string& mode = "") {
-    write_file(map_, read_file(map_) + root_ + "/" + relative + "\t" + id +
-                         (mode.empty() ? "" : "\t" + mode) + "\n");
+  void TearDown() override {
+    // The walks start no program.
+    EXPECT_TRUE(read_fake_log(log_).empty());
   }
 
-  RunResult run(const std::string& id, std::map<std::string, std::string> extra = {}) {
-    RunOptions options{.env = {{"HOME", home_},
-                               {"PATH", fake_path()},
-                               {"VANTREL_FAKE_LOG", log_},
-                               {"VANTREL_FAKE_XATTR_MAP", map_}},
-                       .cwd = home_,
-                       .stdin_text = ""};
-    options.env.merge(extra);
+  void tag(const std::string& relative, const std::string& value) {
+    ASSERT_EQ(set_xattr(root_ + "/" + relative, resolve::XATTR_ITEM_ID, value), 0) << relative;
+  }
+
+  RunResult run(const std::string& id) {
+    const RunOptions options{
+        .env = {{"HOME", home_}, {"PATH", fake_path()}, {"VANTREL_FAKE_LOG", log_}},
+        .cwd = home_,
+        .stdin_text = ""};
     return run_binary(kVantrelSimMacos, {"--print-only", "--no-notify", folder_url(id)}, options);
-  }
-
-  // The entries the fake xattr was asked about, relative to the mount root.
-  std::vector<std::string> examined() const {
-    std::vector<std::string> out;
-    for (const FakeCall& call : read_fake_log(log_)) {
-      if (call.front() == "xattr") out.push_back(call.back().substr(root_.size() + 1));
-    }
-    return out;
   }
 
   TempDir tmp_;
   const std::string home_ = tmp_ / "home";
   const std::string root_ = home_ + "/Library/CloudStorage/GoogleDrive-a@example.com";
   const std::string log_ = tmp_ / "fake.log";
-  const std::string map_ = tmp_ / "xattr.map";
 };
 
 TEST_F(MacosCascadeTest, ShortcutFolderComesBeforeTheWalk) {
@@ -67,7 +59,6 @@ TEST_F(MacosCascadeTest, ShortcutFolderComesBeforeTheWalk) {
   const RunResult result = run("1ShortcutId");
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.out, root_ + "/.shortcut-targets-by-id/1ShortcutId\n");
-  EXPECT_TRUE(examined().empty());
 }
 
 TEST_F(MacosCascadeTest, ShortcutFoldersOfTwoAccountsGiveTheNote) {
@@ -84,6 +75,7 @@ TEST_F(MacosCascadeTest, ShortcutFoldersOfTwoAccountsGiveTheNote) {
 
 TEST_F(MacosCascadeTest, WalksFindTaggedEntries) {
   make_dirs(root_ + "/Shared drives/Team/Budget");
+  write_file(root_ + "/My Drive/Projects/Plans/plan.txt");
   struct Case {
     const char* name;
     std::string tagged;
@@ -91,44 +83,29 @@ TEST_F(MacosCascadeTest, WalksFindTaggedEntries) {
   };
   const Case kCases[] = {
       {"first walk", "My Drive/Projects/Plans", root_ + "/My Drive/Projects/Plans"},
+      {"first walk, a file", "My Drive/Projects/Plans/plan.txt", root_ + "/My Drive/Projects/Plans"},
       {"second walk, in a shared drive", "Shared drives/Team/Budget",
        root_ + "/Shared drives/Team/Budget"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    write_file(map_);
-    tag(c.tagged, "1WalkId");
+    tag(c.tagged, "1WalkId\n");
     const RunResult result = run("1WalkId");
+    tag(c.tagged, "");
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, c.expected + "\n");
     EXPECT_EQ(result.err, "");
   }
 }
 
-// Every run of the fake xattr takes 0.5 s and is killed, so each examined entry costs that.
-TEST_F(MacosCascadeTest, FirstWalkTimeOutStopsTheCascade) {
-  // Seven folders at the top: 3.5 s, then the time is up on reaching the next directory.
-  for (int i = 0; i < 6; ++i) make_dirs(root_ + "/F" + std::to_string(i));
-  make_dirs(root_ + "/Shared drives/Team");
-  const RunResult result = run("1Missing", {{"VANTREL_FAKE_XATTR_MODE", "sleep"}});
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, kTimeoutLine);
-  // The second walk, the only one that enters the shared drives, never ran.
-  for (const std::string& entry : examined()) EXPECT_NE(entry.rfind("Shared drives", 0), 0u);
-}
-
-TEST_F(MacosCascadeTest, SecondWalkTimeOutEndsInNotSynced) {
-  for (int i = 0; i < 4; ++i) make_dirs(root_ + "/Shared drives/T" + std::to_string(i) + "/Sub");
-  // Only the shared drives are slow: the first walk ends quickly with nothing found.
-  tag("Shared drives", "other", "sleep");
-  for (int i = 0; i < 4; ++i) tag("Shared drives/T" + std::to_string(i), "other", "sleep");
-  const RunResult result = run("1Missing");
+// A value that is not text fails both walks, which count that as no result.
+TEST_F(MacosCascadeTest, UnreadableValueEndsInNotSynced) {
+  tag("My Drive/Projects", "\xff\xfe");
+  tag("My Drive/Projects/Plans", "1WalkId");
+  const RunResult result = run("1WalkId");
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, kNotSyncedLine);
-  // Time ran out on reaching the first shared drive's folder, before anything inside it.
-  for (const std::string& entry : examined()) EXPECT_EQ(entry.find("/Sub"), std::string::npos);
 }
 
 // Off macOS nothing is walked: an item the shortcut folders miss is not synced, at once.
@@ -146,6 +123,8 @@ TEST(OtherPlatformsCascadeTest, NoWalkAndNoTool) {
     make_dirs(root + "/.shortcut-targets-by-id/1ShortcutId");
     const std::string map = tmp / "xattr.map";
     write_file(map, root + "/My Drive/Projects\t1WalkId\n");
+    // The real attribute too, where the file system takes it.
+    set_xattr(root + "/My Drive/Projects", resolve::XATTR_ITEM_ID, "1WalkId");
     const RunOptions options{.env = {{"HOME", tmp / "home"},
                                      {"USERPROFILE", tmp / "home"},
                                      {"PATH", fake_path()},

@@ -1,13 +1,18 @@
 // Builds the sample Drive home that `make demo` resolves addresses in: two mount roots, a
-// metadata database in WAL mode with the client's schema, and the synced folders on disk.
+// metadata database in WAL mode with the client's schema, and the synced folders on disk. On
+// macOS also a folder no database knows, carrying its item id "1DemoWalkFolder" as an
+// extended attribute (the walk finds it).
 //
 //   make_demo_fixture HOME [other|macos|windows]
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "support/metadata_fixture.h"
+#include "support/xattr_fixture.h"
+#include "vantrel/resolve/footprint.h"
 #include "vantrel/sys/unicode.h"
 
 namespace {
@@ -60,6 +65,15 @@ int main(int argc, char** argv) {
   make_dirs(my_drive + "/Common");
   make_dirs(root2 + "/My Drive/Common");
   make_dirs(root1 + "/Shared drives/Team/Designs");
+  if (platform == vantrel::sys::Platform::macos) {
+    const std::string walked = root2 + "/My Drive/2024/Reports";
+    make_dirs(walked);
+    if (const int error =
+            vantrel::testing::set_xattr(walked, vantrel::resolve::XATTR_ITEM_ID, "1DemoWalkFolder")) {
+      std::fprintf(stderr, "make_demo_fixture: no attribute on %s: %s\n", walked.c_str(),
+                   std::strerror(error));
+    }
+  }
   std::printf("%s\n", home.home().c_str());
   return 0;
 }

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "support/testing.h"
+#include "support/xattr_fixture.h"
 #include "vantrel/errors.h"
 #include "vantrel/resolve/footprint.h"
+#include "vantrel/sys/fs.h"
 #include "vantrel/sys/platform.h"
 
 namespace vantrel::resolve {
@@ -27,46 +29,32 @@ constexpr bool kWalks = sys::kPlatform == sys::Platform::macos;
 constexpr std::string_view kTimeoutMessage =
     "ローカル検索がタイムアウトしました。Drive の同期状態を確認して再試行してください。";
 
-// A mount root in a temporary folder, with the fake `xattr` first on PATH answering from a map
-// of paths to ids and recording every run.
+// A mount root in a temporary folder whose entries carry real item-id attributes. The fake
+// programs are first on PATH and record every run, so that a run of any of them shows.
 class XattrWalkTest : public ::testing::Test {
  protected:
   void SetUp() override {
     env_.set("PATH", testing::fake_path());
     env_.set("VANTREL_FAKE_LOG", log_);
-    env_.set("VANTREL_FAKE_XATTR_MAP", map_);
-    env_.unset("VANTREL_FAKE_XATTR_MODE");
-    env_.unset("VANTREL_FAKE_XATTR_DELAY_MS");
-    write_file(map_);
+    // Were the fake xattr asked, it would answer with the ids of this map.
+    env_.set("VANTREL_FAKE_XATTR_MAP", tmp_ / "xattr.map");
     make_dirs(root_);
   }
 
-  // Gives the entry at `relative` (below the mount root) the id, with an optional fake mode.
-  void tag(const std::string& relative, const std::string& id, const std::string& mode = "") {
-    std::string line = path(relative) + "\t" + id;
-    if (!mode.empty()) line += "\t" + mode;
-    write_file(map_, testing::read_file(map_) + line + "\n");
+  // Gives the entry at `relative` (below the mount root; what it points to, for a link) the
+  // item-id attribute `value`.
+  void tag(const std::string& relative, const std::string& value) {
+    ASSERT_EQ(testing::set_xattr(path(relative), XATTR_ITEM_ID, value), 0) << relative;
   }
 
-  std::string path(const std::string& relative) const { return root_ + "/" + relative; }
-
-  // The entries the tool was run on, in order, relative to the temporary folder.
-  std::vector<std::string> examined() const {
-    std::vector<std::string> out;
-    for (const testing::FakeCall& call : testing::read_fake_log(log_)) {
-      EXPECT_EQ(call.size(), 4u);
-      EXPECT_EQ(call[1], "-p");
-      EXPECT_EQ(call[2], XATTR_ITEM_ID);
-      out.push_back(call.back().substr(tmp_.path().size() + 1));
-    }
-    return out;
+  std::string path(const std::string& relative) const {
+    return relative.empty() ? root_ : root_ + "/" + relative;
   }
 
   TempDir tmp_;
   ScopedEnv env_;
   const std::string root_ = tmp_ / "GoogleDrive-a";
   const std::string log_ = tmp_ / "fake.log";
-  const std::string map_ = tmp_ / "xattr.map";
 };
 
 class XattrWalkMacTest : public XattrWalkTest {
@@ -74,52 +62,53 @@ class XattrWalkMacTest : public XattrWalkTest {
   void SetUp() override {
     if (!kWalks) GTEST_SKIP() << "the walk runs on macOS only";
     XattrWalkTest::SetUp();
+    VANTREL_REQUIRE_XATTRS(tmp_.path());
+  }
+
+  void TearDown() override {
+    // However it ended, no walk started a program.
+    EXPECT_TRUE(testing::read_fake_log(log_).empty());
   }
 };
 
 TEST_F(XattrWalkMacTest, FindsTaggedEntries) {
-  make_dirs(path("My Drive/Docs/Inner"));
-  write_file(path("My Drive/Docs/notes.txt"));
-  make_dirs(path("Shared drives/Team/Plans"));
-  write_file(path("Shared drives/Team/brief.txt"));
-  make_dirs(path("共有ドライブ/Tiimu"));
-  make_symlink(path("My Drive/Docs"), path("My Drive/DocsLink"));
+  testing::build_tree(root_, {"My Drive/Docs/Inner/", "My Drive/Docs/notes.txt",
+                              "Shared drives/Team/Plans/", "Shared drives/Team/brief.txt",
+                              "共有ドライブ/Tiimu/"});
 
   struct Case {
     const char* name;
     std::string tagged;
-    std::string id;
-    std::string mode;
+    std::string value;
     bool include_shared;
     std::optional<std::string> expected;  // relative to the mount root
     std::string_view source;
   };
   const Case kCases[] = {
-      {"a file gives its folder", "My Drive/Docs/notes.txt", "ID1", "", false, "My Drive/Docs",
+      {"a file gives its folder", "My Drive/Docs/notes.txt", "ID1", false, "My Drive/Docs",
        SOURCE_XATTR},
-      {"a folder gives itself", "My Drive/Docs/Inner", "ID1", "", false, "My Drive/Docs/Inner",
+      {"a folder gives itself", "My Drive/Docs/Inner", "ID1", false, "My Drive/Docs/Inner",
        SOURCE_XATTR},
-      {"a link to a folder gives the link", "My Drive/DocsLink", "ID1", "", false,
-       "My Drive/DocsLink", SOURCE_XATTR},
-      {"value without a line break", "My Drive/Docs", "ID1", "raw", false, "My Drive/Docs",
+      {"value with a line break", "My Drive/Docs", "ID1\n", false, "My Drive/Docs", SOURCE_XATTR},
+      {"value with blanks around it", "My Drive/Docs", "  ID1 \r\n", false, "My Drive/Docs",
        SOURCE_XATTR},
-      {"value with blanks around it", "My Drive/Docs", "  ID1 \r", "", false, "My Drive/Docs",
-       SOURCE_XATTR},
-      {"letter case differs", "My Drive/Docs", "id1", "", false, std::nullopt, ""},
-      {"shared drive, first walk", "Shared drives/Team/Plans", "ID1", "", false, std::nullopt, ""},
-      {"shared drive, second walk", "Shared drives/Team/Plans", "ID1", "", true,
+      {"letter case differs", "My Drive/Docs", "id1", false, std::nullopt, ""},
+      {"a longer value", "My Drive/Docs", "ID10", false, std::nullopt, ""},
+      {"blank inside", "My Drive/Docs", "ID 1", false, std::nullopt, ""},
+      {"shared drive, first walk", "Shared drives/Team/Plans", "ID1", false, std::nullopt, ""},
+      {"shared drive, second walk", "Shared drives/Team/Plans", "ID1", true,
        "Shared drives/Team/Plans", SOURCE_SHARED},
-      {"file in a shared drive", "Shared drives/Team/brief.txt", "ID1", "", true,
+      {"file in a shared drive", "Shared drives/Team/brief.txt", "ID1", true,
        "Shared drives/Team", SOURCE_SHARED},
-      {"Japanese shared drives", "共有ドライブ/Tiimu", "ID1", "", true, "共有ドライブ/Tiimu",
+      {"Japanese shared drives", "共有ドライブ/Tiimu", "ID1", true, "共有ドライブ/Tiimu",
        SOURCE_SHARED},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    write_file(map_);
-    tag(c.tagged, c.id, c.mode);
+    tag(c.tagged, c.value);
     const std::optional<ResolveResult> found =
         resolve_via_xattr_walk({root_}, "ID1", {.include_shared = c.include_shared});
+    tag(c.tagged, "untagged");
     ASSERT_EQ(found.has_value(), c.expected.has_value());
     if (!found) continue;
     EXPECT_EQ(found->path, path(*c.expected));
@@ -130,45 +119,79 @@ TEST_F(XattrWalkMacTest, FindsTaggedEntries) {
   }
 }
 
-// Each directory is handled before its subfolders, folders before files, depth first; links to
-// folders are examined but not entered, so a loop ends; the root itself is never examined.
+// Each directory is handled before its subfolders, folders before files, depth first; the
+// root itself is never examined; a link to a folder is examined (through it, its target's
+// attribute) but not entered. Every entry carries its own id, and the smallest entry limit at
+// which the walk finds an id is that entry's place in the walking order.
 TEST_F(XattrWalkMacTest, VisitsTopDownFoldersFirstWithoutEnteringLinks) {
-  make_dirs(path("A/B"));
-  write_file(path("a.txt"));
-  write_file(path("A/b.txt"));
-  write_file(path("A/B/c.txt"));
-  make_symlink(root_, path("A/B/loop"));
+  // One folder and one file per directory, so that the order does not depend on the listing.
+  const std::string outside = tmp_ / "outside";
+  testing::build_tree(root_, {"A/B/", "a.txt", "A/b.txt", "A/B/c.txt"});
+  testing::build_tree(outside, {"hidden.txt"});
+  make_symlink(outside, path("A/B/link"));
+  tag("", "root");
+  for (const char* entry : {"A", "a.txt", "A/B", "A/b.txt", "A/B/c.txt"}) tag(entry, entry);
+  tag("A/B/link", "outside");
+  ASSERT_EQ(testing::set_xattr(outside + "/hidden.txt", XATTR_ITEM_ID, "hidden"), 0);
 
-  EXPECT_EQ(resolve_via_xattr_walk({root_}, "ID1"), std::nullopt);
-  const std::vector<std::string> expected = {"GoogleDrive-a/A",        "GoogleDrive-a/a.txt",
-                                             "GoogleDrive-a/A/B",      "GoogleDrive-a/A/b.txt",
-                                             "GoogleDrive-a/A/B/loop", "GoogleDrive-a/A/B/c.txt"};
-  EXPECT_EQ(examined(), expected);
+  struct Place {
+    const char* id;
+    const char* found;  // relative to the mount root
+  };
+  const Place kOrder[] = {{"A", "A"},     {"a.txt", ""},        {"A/B", "A/B"},
+                          {"A/b.txt", "A"}, {"outside", "A/B/link"}, {"A/B/c.txt", "A/B"}};
+  int place = 0;
+  for (const Place& p : kOrder) {
+    ++place;
+    SCOPED_TRACE(p.id);
+    EXPECT_EQ(resolve_via_xattr_walk({root_}, p.id, {.max_entries = place - 1}), std::nullopt);
+    const auto found = resolve_via_xattr_walk({root_}, p.id, {.max_entries = place});
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->path, path(p.found));
+  }
+  EXPECT_EQ(resolve_via_xattr_walk({root_}, "root"), std::nullopt);
+  EXPECT_EQ(resolve_via_xattr_walk({root_}, "hidden"), std::nullopt);
 }
 
 TEST_F(XattrWalkMacTest, SkipsClientFoldersAtEveryDepthButNotFiles) {
-  make_dirs(path("My Drive/Deep/.tmp/hidden"));
-  make_dirs(path("My Drive/Deep/content_cache"));
-  make_dirs(path(".Trash/old"));
-  make_dirs(path("Other computers/Laptop"));
-  make_dirs(path("My Drive/Deep/Shared drives/x"));
-  write_file(path("My Drive/.tmp"));
-
-  EXPECT_EQ(resolve_via_xattr_walk({root_}, "ID1"), std::nullopt);
-  std::vector<std::string> seen = examined();
-  std::sort(seen.begin(), seen.end());
-  const std::vector<std::string> expected = {
-      "GoogleDrive-a/My Drive", "GoogleDrive-a/My Drive/.tmp", "GoogleDrive-a/My Drive/Deep"};
-  EXPECT_EQ(seen, expected);
+  testing::build_tree(root_, {"My Drive/Deep/.tmp/hidden/", "My Drive/Deep/content_cache/",
+                              ".Trash/old/", "Other computers/Laptop/",
+                              "My Drive/Deep/Shared drives/x/", "My Drive/Deep/共有ドライブ/y/",
+                              "My Drive/.tmp"});
+  struct Case {
+    std::string tagged;
+    bool include_shared;
+    std::optional<std::string> found;
+  };
+  const Case kCases[] = {
+      {"My Drive/Deep/.tmp", true, std::nullopt},
+      {"My Drive/Deep/.tmp/hidden", true, std::nullopt},
+      {"My Drive/Deep/content_cache", true, std::nullopt},
+      {".Trash/old", true, std::nullopt},
+      {"Other computers/Laptop", true, std::nullopt},
+      {"My Drive/Deep/Shared drives/x", false, std::nullopt},
+      {"My Drive/Deep/共有ドライブ/y", false, std::nullopt},
+      {"My Drive/Deep/Shared drives/x", true, "My Drive/Deep/Shared drives/x"},
+      // A file of a skipped name is examined.
+      {"My Drive/.tmp", false, "My Drive"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.tagged);
+    tag(c.tagged, "ID1");
+    const auto found = resolve_via_xattr_walk({root_}, "ID1", {.include_shared = c.include_shared});
+    tag(c.tagged, "untagged");
+    ASSERT_EQ(found.has_value(), c.found.has_value());
+    if (found) {
+      EXPECT_EQ(found->path, path(*c.found));
+    }
+  }
 }
 
 TEST_F(XattrWalkMacTest, EntryLimitRunsAcrossRoots) {
   // Entries in walking order: A, a.txt, A/b.txt, then the second root's c.txt.
   const std::string second = tmp_ / "GoogleDrive-b";
-  make_dirs(path("A"));
-  write_file(path("a.txt"));
-  write_file(path("A/b.txt"));
-  write_file(second + "/c.txt");
+  testing::build_tree(root_, {"A/", "a.txt", "A/b.txt"});
+  testing::build_tree(second, {"c.txt"});
 
   struct Case {
     std::string tagged;
@@ -183,116 +206,129 @@ TEST_F(XattrWalkMacTest, EntryLimitRunsAcrossRoots) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.tagged + " with " + std::to_string(c.max_entries));
-    write_file(map_, c.tagged + "\tID1\n");
-    write_file(log_);
+    ASSERT_EQ(testing::set_xattr(c.tagged, XATTR_ITEM_ID, "ID1"), 0);
     const auto found =
         resolve_via_xattr_walk({root_, second}, "ID1", {.max_entries = c.max_entries});
+    ASSERT_EQ(testing::set_xattr(c.tagged, XATTR_ITEM_ID, "untagged"), 0);
     EXPECT_EQ(found.has_value(), c.found);
-    // The entry past the limit is never handed to the tool.
-    EXPECT_EQ(examined().size(), static_cast<size_t>(std::min(c.max_entries, 4)));
   }
 }
 
-// With each run taking 100 ms and 0.25 s allowed, the time passes inside the first directory.
-TEST_F(XattrWalkMacTest, TimeLimitEndsTheWalkAtTheNextDirectory) {
-  env_.set("VANTREL_FAKE_XATTR_DELAY_MS", "100");
+// The time is tested only on reaching a directory. A folder of many files takes longer to
+// examine than the limit allowed here, which has not passed yet on reaching the first
+// directory: the folder is still examined to its end, and the time-out comes at the next one.
+TEST_F(XattrWalkMacTest, TimeLimitIsTestedOnReachingEachDirectory) {
+  constexpr int kFiles = 4000;
+  constexpr double kLimit = 0.001;
+  const std::string big = tmp_ / "GoogleDrive-big";
+  const std::string flat = tmp_ / "GoogleDrive-flat";
   const std::string second = tmp_ / "GoogleDrive-b";
-  write_file(path("a.txt"));
-  write_file(path("b.txt"));
-  write_file(path("c.txt"));
+  for (const std::string& folder : {big, flat}) {
+    make_dirs(folder);
+    for (int i = 0; i < kFiles; ++i) write_file(folder + "/f" + std::to_string(i));
+  }
+  testing::build_tree(big, {"Sub/d.txt"});
+  testing::build_tree(second, {"e.txt"});
+  // The file examined last in the big folder, whichever the listing puts there.
+  std::string last;
+  const auto listing = sys::list_dir(big);
+  ASSERT_TRUE(listing.has_value());
+  for (const sys::DirEntry& entry : *listing) {
+    if (!entry.is_dir) last = entry.name;
+  }
+  ASSERT_EQ(testing::set_xattr(big + "/" + last, XATTR_ITEM_ID, "LAST"), 0);
+  ASSERT_EQ(testing::set_xattr(big + "/Sub/d.txt", XATTR_ITEM_ID, "SUB"), 0);
+  ASSERT_EQ(testing::set_xattr(second + "/e.txt", XATTR_ITEM_ID, "SECOND"), 0);
 
   struct Case {
     const char* name;
     std::vector<std::string> roots;
-    size_t examined;
+    std::string id;
+    std::optional<std::string> found;  // else S11
   };
   const Case kCases[] = {
-      // The big directory is finished, then its subfolder is where the time runs out.
-      {"next folder of the root", {root_}, 4},
+      {"the big folder is finished", {big}, "LAST", big},
+      {"time-out on reaching its subfolder", {big}, "SUB", std::nullopt},
       // The clock started with the first root.
-      {"first directory of the next root", {tmp_ / "only-files", second}, 3},
+      {"time-out at the next root's first directory", {flat, second}, "SECOND", std::nullopt},
   };
-  make_dirs(path("Sub"));
-  write_file(path("Sub/d.txt"));
-  for (const char* name : {"x", "y", "z"}) write_file(tmp_ / (std::string("only-files/") + name));
-  make_dirs(second);
-
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    write_file(log_);
+    // Without the limit, each is found.
+    ASSERT_TRUE(resolve_via_xattr_walk(c.roots, c.id).has_value());
     try {
-      resolve_via_xattr_walk(c.roots, "ID1", {.timeout_sec = 0.25});
-      ADD_FAILURE() << "no time-out";
+      const auto found = resolve_via_xattr_walk(c.roots, c.id, {.timeout_sec = kLimit});
+      ASSERT_TRUE(c.found.has_value()) << "no time-out";
+      ASSERT_TRUE(found.has_value());
+      EXPECT_EQ(found->path, *c.found);
     } catch (const errors::VantrelError& error) {
+      EXPECT_FALSE(c.found.has_value()) << error.message();
       EXPECT_EQ(error.code(), errors::S11_TIMEOUT);
       EXPECT_EQ(error.message(), kTimeoutMessage);
     }
-    EXPECT_EQ(examined().size(), c.examined);
   }
 }
 
-// Misbehaving tool runs on the folder examined first; the walk goes on to the file after it.
-TEST_F(XattrWalkMacTest, PassesOverRunsThatFailOrMisbehave) {
-  make_dirs(path("Folder"));
-  write_file(path("file.txt"));
-  for (const std::string mode : {"garbage", "flood", "sleep", "fork"}) {
-    SCOPED_TRACE(mode);
-    write_file(map_);
-    write_file(log_);
-    tag("Folder", "ID1", mode);
-    tag("file.txt", "ID1");
-    const auto found = resolve_via_xattr_walk({root_}, "ID1");
-    ASSERT_TRUE(found.has_value());
-    EXPECT_EQ(found->path, root_);
-    // Not retried.
-    const std::vector<std::string> expected = {"GoogleDrive-a/Folder", "GoogleDrive-a/file.txt"};
-    EXPECT_EQ(examined(), expected);
-  }
-}
-
-TEST_F(XattrWalkMacTest, MissingOrUnusableToolFindsNothing) {
-  make_dirs(path("Folder"));
-  write_file(path("file.txt"));
-  tag("file.txt", "ID1");
-  const std::string not_executable = tmp_ / "bin";
-  write_file(not_executable + "/xattr", "#!/bin/sh\necho ID1\n");
-  ::chmod((not_executable + "/xattr").c_str(), 0644);
-
-  for (const std::string& path_var : {tmp_ / "empty", not_executable}) {
-    SCOPED_TRACE("PATH=" + path_var);
-    env_.set("PATH", path_var);
-    EXPECT_EQ(resolve_via_xattr_walk({root_}, "ID1"), std::nullopt);
-    EXPECT_EQ(resolve_via_xattr_walk({root_}, "ID1", {.max_entries = 1}), std::nullopt);
-  }
-  EXPECT_TRUE(examined().empty());
-}
-
-TEST_F(XattrWalkMacTest, PassesOverFoldersThatVanishOrCannotBeListed) {
-  make_dirs(path("Gone/Inside"));
-  make_dirs(path("Open"));
-  write_file(path("Open/target.txt"));
+// Entries whose attribute cannot be read are passed over, and the walk goes on to the entry
+// after them; roots and folders that cannot be listed are passed over too.
+TEST_F(XattrWalkMacTest, PassesOverWhatCannotBeRead) {
+  // Reading through the looping link fails; the dangling one reads as absent.
+  testing::build_tree(root_, {"Open/target.txt", "self -> self", "dangling -> nowhere"});
   tag("Open/target.txt", "ID1");
-  // The folder is removed while it is examined, before the walk reaches it.
-  tag("Gone", "other", "vanish");
   // Permissions do not stop the superuser, so the locked folder only exists for other users.
   if (testing::folder_permissions_apply()) {
-    make_dirs(path("Locked/Inside"));
+    testing::build_tree(root_, {"Locked/Inside/"});
     ::chmod(path("Locked").c_str(), 0);
   }
-  const auto found = resolve_via_xattr_walk({root_}, "ID1");
+  const auto found = resolve_via_xattr_walk({tmp_ / "no-such-root", root_}, "ID1");
   ASSERT_TRUE(found.has_value());
   EXPECT_EQ(found->path, path("Open"));
-  for (const std::string& entry : examined()) EXPECT_EQ(entry.find("/Inside"), std::string::npos);
+  if (testing::folder_permissions_apply()) ::chmod(path("Locked").c_str(), 0755);
 }
 
-TEST_F(XattrWalkTest, StartsNothingOffMacos) {
+// A value that is not UTF-8 text ends the walk with a failure that is no VantrelError, which
+// the cascade counts as no result.
+TEST_F(XattrWalkMacTest, ValueThatIsNoTextEndsTheWalk) {
+  testing::build_tree(root_, {"A/", "z.txt"});
+  tag("A", "\xff\xfe");
+  tag("z.txt", "ID1");
+  try {
+    resolve_via_xattr_walk({root_}, "ID1");
+    ADD_FAILURE() << "the walk went on";
+  } catch (const errors::VantrelError& error) {
+    ADD_FAILURE() << error.message();
+  } catch (const std::exception& error) {
+    EXPECT_NE(std::string(error.what()).find(path("A")), std::string::npos) << error.what();
+  }
+}
+
+// No program is started and PATH does not matter: the walk finds the entry with nothing on
+// PATH at all, and not what the fake xattr would answer (the fixture's TearDown checks that
+// the fake programs recorded nothing).
+TEST_F(XattrWalkMacTest, NeedsNoProgram) {
+  testing::build_tree(root_, {"My Drive/file.txt"});
+  tag("My Drive/file.txt", "ID1");
+  write_file(tmp_ / "xattr.map", path("My Drive") + "\tID2\n");
+  for (const std::string& path_var : {testing::fake_path(), tmp_ / "empty"}) {
+    SCOPED_TRACE("PATH=" + path_var);
+    env_.set("PATH", path_var);
+    const auto found = resolve_via_xattr_walk({root_}, "ID1");
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->path, path("My Drive"));
+    EXPECT_EQ(resolve_via_xattr_walk({root_}, "ID2"), std::nullopt);
+  }
+}
+
+TEST_F(XattrWalkTest, FindsNothingOffMacos) {
   if (kWalks) GTEST_SKIP() << "macOS walks";
-  make_dirs(path("My Drive"));
-  tag("My Drive", "ID1");
+  testing::build_tree(root_, {"My Drive/"});
+  // Tagged where the file system allows it; untagged otherwise, which changes nothing here.
+  testing::set_xattr(path("My Drive"), XATTR_ITEM_ID, "ID1");
+  write_file(tmp_ / "xattr.map", path("My Drive") + "\tID1\n");
   // Even a limit of no time at all raises nothing.
   EXPECT_EQ(resolve_via_xattr_walk({root_}, "ID1", {.timeout_sec = 0}), std::nullopt);
   EXPECT_EQ(resolve_via_xattr_walk({root_}, "ID1", {.include_shared = true}), std::nullopt);
-  EXPECT_TRUE(examined().empty());
+  EXPECT_TRUE(testing::read_fake_log(log_).empty());
 }
 
 TEST(ShortcutTest, FirstExistingTargetPerRoot) {

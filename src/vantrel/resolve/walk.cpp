@@ -1,15 +1,15 @@
 #include "vantrel/resolve/walk.h"
 
 #include <chrono>
-#include <system_error>
+#include <stdexcept>
 
 #include "vantrel/errors.h"
 #include "vantrel/resolve/footprint.h"
 #include "vantrel/resolve/probes.h"
 #include "vantrel/sys/fs.h"
 #include "vantrel/sys/platform.h"
-#include "vantrel/sys/process.h"
 #include "vantrel/sys/text.h"
+#include "vantrel/sys/xattr.h"
 
 namespace vantrel::resolve {
 
@@ -19,28 +19,28 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::chrono::duration<double> kXattrTimeLimit{0.5};
-// An item id is a few dozen bytes; anything near this size cannot be one.
-constexpr size_t kXattrMaxOutput = 64 * 1024;
-
 constexpr std::string_view kTimeoutMessage =
     "ローカル検索がタイムアウトしました。Drive の同期状態を確認して再試行してください。";
 
-// The item-id attribute of `path`, trimmed; no value when the tool is missing, fails, cannot
-// be started, runs out of time or writes more than an id could be.
-std::optional<std::string> _read_item_id(const std::optional<std::string>& xattr,
-                                         const std::string& path) {
-  if (!xattr) return std::nullopt;
-  sys::CaptureResult run;
-  try {
-    run = sys::run_capture(
-        {*xattr, "-p", std::string(XATTR_ITEM_ID), path},
-        {.discard_stderr = true, .time_limit = kXattrTimeLimit, .max_output = kXattrMaxOutput});
-  } catch (const std::system_error&) {
-    return std::nullopt;  // vanished or no longer executable since it was found
+bool _is_utf8(std::string_view text) {
+  size_t pos = 0;
+  char32_t ignored;
+  while (pos < text.size()) {
+    if (!sys::utf8_next(text, pos, ignored)) return false;
   }
-  if (run.timed_out || run.status != 0 || run.truncated) return std::nullopt;
-  return std::string(sys::trim(run.out));
+  return true;
+}
+
+// The item-id attribute of `path` (of what it points to, for a link), trimmed; no value when
+// the entry has none, has vanished or cannot be read. Throws std::runtime_error when the
+// value is not UTF-8 text: the walk cannot say what such an entry is.
+std::optional<std::string> _read_item_id(const std::string& path) {
+  const sys::XattrRead read = sys::read_xattr(path, XATTR_ITEM_ID);
+  if (read.status != sys::XattrStatus::value) return std::nullopt;
+  if (!_is_utf8(read.value)) {
+    throw std::runtime_error("the item-id attribute of " + path + " is not UTF-8 text");
+  }
+  return std::string(sys::trim(read.value));
 }
 
 bool _has_shared_component(const std::string& path) {
@@ -54,10 +54,7 @@ bool _has_shared_component(const std::string& path) {
 class XattrWalk {
  public:
   XattrWalk(std::string_view item_id, const WalkOptions& options)
-      : item_id_(item_id),
-        options_(options),
-        start_(Clock::now()),
-        xattr_(sys::find_executable("xattr")) {}
+      : item_id_(item_id), options_(options), start_(Clock::now()) {}
 
   // The entry found below `root`; no value when the root holds none. Sets `limit_reached_`
   // when the entry limit ends the walk.
@@ -67,11 +64,11 @@ class XattrWalk {
     while (!pending.empty()) {
       const std::string dir = std::move(pending.back());
       pending.pop_back();
-      std::optional<std::vector<sys::DirEntry>> listing = sys::list_dir(dir);
-      if (!listing) continue;  // vanished or unreadable: passed over
       if (std::chrono::duration<double>(Clock::now() - start_).count() > options_.timeout_sec) {
         throw VantrelError(errors::S11_TIMEOUT, std::string(kTimeoutMessage));
       }
+      std::optional<std::vector<sys::DirEntry>> listing = sys::list_dir(dir);
+      if (!listing) continue;  // vanished or unreadable: passed over
 
       std::vector<const sys::DirEntry*> folders;
       std::vector<const sys::DirEntry*> files;
@@ -90,7 +87,7 @@ class XattrWalk {
             limit_reached_ = true;
             return std::nullopt;
           }
-          if (_read_item_id(xattr_, path) != item_id_) continue;
+          if (_read_item_id(path) != item_id_) continue;
           std::string found = sys::is_regular_file(path) ? dir : path;
           const bool shared = _has_shared_component(found);
           return ResolveResult{.path = std::move(found),
@@ -119,8 +116,6 @@ class XattrWalk {
   const std::string item_id_;
   const WalkOptions options_;
   const Clock::time_point start_;
-  // PATH cannot change during a run, so the tool is looked up once per walk.
-  const std::optional<std::string> xattr_;
   int count_ = 0;
   bool limit_reached_ = false;
 };

@@ -1,5 +1,5 @@
 // The later item stages: the shortcut-target folders, and on macOS the walk over the mounts
-// asking `xattr` for each entry's item id.
+// reading each entry's item-id attribute itself (no program is started).
 #pragma once
 
 #include <optional>
@@ -23,9 +23,11 @@ struct WalkOptions {
   bool include_shared = false;
 };
 
-/// macOS: walks the mount roots for an entry whose item-id attribute equals `item_id`.
-/// No value on other platforms, at the entry limit, or when nothing matches. Throws
-/// VantrelError S11 when the time limit has passed on reaching a directory.
+/// macOS: walks the mount roots for an entry whose item-id attribute, read in the process and
+/// trimmed, equals `item_id`. No value on other platforms, at the entry limit, or when nothing
+/// matches; entries whose attribute is absent or cannot be read are passed over. Throws
+/// VantrelError S11 when the time limit has passed on reaching a directory, and
+/// std::runtime_error when an attribute value is not UTF-8 text.
 std::optional<ResolveResult> resolve_via_xattr_walk(const std::vector<std::string>& cloud_roots,
                                                     std::string_view item_id,
                                                     const WalkOptions& options = {});

@@ -1,9 +1,14 @@
+#include <stdint.h>
 #include <sys/types.h>
-#include <sys/xattr.h>
 
 #include <cerrno>
 
 #include "vantrel/sys/xattr.h"
+
+// <sys/xattr.h>, declared here as macOS has it since 10.4: the headers the cross-build
+// compiles against do not carry that file, and libSystem exports the function.
+extern "C" ssize_t getxattr(const char* path, const char* name, void* value, size_t size,
+                            uint32_t position, int options);
 
 namespace vantrel::sys {
 
@@ -14,19 +19,11 @@ namespace {
 constexpr int kReadAttempts = 8;
 
 XattrRead _not_read(int error) {
-  switch (error) {
-    case ENOATTR:  // no such attribute
-    case ENODATA:
-    case ENOENT:
-    case ENOTDIR:
-    case EACCES:
-    case EPERM:
-    case ENOTSUP:
-    case EOPNOTSUPP:  // a distinct value on macOS
-      return {.status = XattrStatus::absent, .value = {}, .error = error};
-    default:
-      return {.status = XattrStatus::failed, .value = {}, .error = error};
-  }
+  // EOPNOTSUPP equals ENOTSUP in some compilation modes, so no switch over both.
+  const bool absent = error == ENOATTR || error == ENODATA || error == ENOENT ||
+                      error == ENOTDIR || error == EACCES || error == EPERM ||
+                      error == ENOTSUP || error == EOPNOTSUPP;
+  return {.status = absent ? XattrStatus::absent : XattrStatus::failed, .value = {}, .error = error};
 }
 
 }  // namespace
