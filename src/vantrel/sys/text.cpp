@@ -69,6 +69,13 @@ int _hex(char c) {
 
 }  // namespace
 
+bool is_ascii(std::string_view s) {
+  for (char c : s) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
 bool is_valid_utf8(std::string_view s) {
   size_t pos = 0;
   char32_t c;

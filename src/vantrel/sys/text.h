@@ -26,6 +26,9 @@ std::string percent_decode(std::string_view s, bool plus_as_space);
 /// Bytes decoded as UTF-8 with each maximal invalid sequence replaced by U+FFFD.
 std::string utf8_sanitize(std::string_view bytes);
 
+/// True when every byte of `s` is ASCII.
+bool is_ascii(std::string_view s);
+
 /// True when `s` is valid UTF-8 as a whole.
 bool is_valid_utf8(std::string_view s);
 

@@ -11,16 +11,9 @@ namespace vantrel::sys {
 
 namespace {
 
-bool _is_ascii(std::string_view s) {
-  for (char c : s) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  }
-  return true;
-}
-
 /// `s` mapped by utf8proc; no value when it is not valid UTF-8.
 std::optional<std::string> _try_map(std::string_view s, int options) {
-  if (_is_ascii(s)) return std::string(s);
+  if (is_ascii(s)) return std::string(s);
   utf8proc_uint8_t* out = nullptr;
   const utf8proc_ssize_t len = utf8proc_map(
       reinterpret_cast<const utf8proc_uint8_t*>(s.data()), static_cast<utf8proc_ssize_t>(s.size()),

@@ -8,15 +8,8 @@ namespace vantrel::sys {
 
 namespace {
 
-bool _is_ascii(std::string_view s) {
-  for (char c : s) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  }
-  return true;
-}
-
 std::string _normalize(std::string_view s, NORM_FORM form) {
-  if (_is_ascii(s) || !is_valid_utf8(s)) return std::string(s);
+  if (is_ascii(s) || !is_valid_utf8(s)) return std::string(s);
   const std::wstring in = widen(s);
   const int in_size = static_cast<int>(in.size());
   int capacity = ::NormalizeString(form, in.data(), in_size, nullptr, 0);

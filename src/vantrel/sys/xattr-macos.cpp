@@ -14,43 +14,22 @@ namespace vantrel::sys {
 
 namespace {
 
-// A value that changes size between asking its size and reading it is asked again; one that
-// keeps changing is given up on.
-constexpr int kReadAttempts = 8;
-
-XattrRead _not_read(int error) {
+bool _is_absent(int error) {
   // EOPNOTSUPP equals ENOTSUP in some compilation modes, so no switch over both.
-  const bool absent = error == ENOATTR || error == ENODATA || error == ENOENT ||
-                      error == ENOTDIR || error == EACCES || error == EPERM ||
-                      error == ENOTSUP || error == EOPNOTSUPP;
-  return {.status = absent ? XattrStatus::absent : XattrStatus::failed, .value = {}, .error = error};
+  return error == ENOATTR || error == ENODATA || error == ENOENT || error == ENOTDIR ||
+         error == EACCES || error == EPERM || error == ENOTSUP || error == EOPNOTSUPP;
 }
 
 }  // namespace
 
 XattrRead read_xattr(const std::string& path, std::string_view name) {
   const std::string attribute(name);
-  std::string value;
   // Options 0: links are followed; position 0: the whole value.
-  for (int attempt = 0; attempt < kReadAttempts;) {
-    const ssize_t size = ::getxattr(path.c_str(), attribute.c_str(), nullptr, 0, 0, 0);
-    if (size < 0) {
-      if (errno == EINTR) continue;
-      return _not_read(errno);
-    }
-    value.resize(static_cast<size_t>(size));
-    if (size == 0) return {.status = XattrStatus::value, .value = {}, .error = 0};
-    const ssize_t got =
-        ::getxattr(path.c_str(), attribute.c_str(), value.data(), value.size(), 0, 0);
-    if (got >= 0) {
-      value.resize(static_cast<size_t>(got));
-      return {.status = XattrStatus::value, .value = std::move(value), .error = 0};
-    }
-    if (errno == EINTR) continue;
-    if (errno != ERANGE) return _not_read(errno);
-    ++attempt;  // grew since its size was asked
-  }
-  return {.status = XattrStatus::failed, .value = {}, .error = ERANGE};
+  return read_sized_attribute(
+      [&](void* buffer, size_t size) -> long long {
+        return ::getxattr(path.c_str(), attribute.c_str(), buffer, size, 0, 0);
+      },
+      _is_absent);
 }
 
 }  // namespace vantrel::sys

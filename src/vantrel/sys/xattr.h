@@ -1,6 +1,8 @@
 // Reading one extended attribute of a path, in the process.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -25,5 +27,12 @@ struct XattrRead {
 /// permitted, or the file system has no attributes. Failed: any other error, including a
 /// value that kept changing size between reads. Never throws (except std::bad_alloc).
 XattrRead read_xattr(const std::string& path, std::string_view name);
+
+/// The read the platform files share: `get(buffer, size)` is the platform's getxattr for one
+/// path and name (a null buffer asks the size), returning the byte count, or -1 with errno
+/// set; `is_absent(errno)` tells the errors that mean no attribute. The size is asked first,
+/// then the value, again while the value changes size in between (a few times at most).
+XattrRead read_sized_attribute(const std::function<long long(void* buffer, size_t size)>& get,
+                               bool (*is_absent)(int error));
 
 }  // namespace vantrel::sys
