@@ -164,6 +164,7 @@ CaptureResult run_capture(const std::vector<std::string>& argv, const CaptureOpt
   using Clock = std::chrono::steady_clock;
   const auto start = Clock::now();
   const pid_t pid = _spawn(argv, actions, attr);
+  ChildExitWatch watch(pid);
   ::close(write_end.fd);
   write_end.fd = -1;
 
@@ -203,7 +204,7 @@ CaptureResult run_capture(const std::vector<std::string>& argv, const CaptureOpt
     if (options.time_limit) {
       deadline = start + std::chrono::duration_cast<Clock::duration>(*options.time_limit);
     }
-    result.timed_out = wait_child_exit(pid, deadline) == ChildExit::timed_out;
+    result.timed_out = watch.wait(deadline) == ChildExit::timed_out;
   }
 
   // The child is not reaped yet, so its pid still names its group: nothing else can have
