@@ -215,6 +215,14 @@ CaptureResult run_capture(const std::vector<std::string>& argv, const CaptureOpt
   return result;
 }
 
+void reset_child_signal() {
+  // sigaction rather than signal: it also clears SA_NOCLDWAIT, which has the same effect.
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGCHLD, &action, nullptr);
+}
+
 std::string describe_run(std::string_view program, int status) {
   return "'" + std::string(program) + "' exited with status " + std::to_string(status);
 }
