@@ -1,6 +1,7 @@
 // Names that NTFS allows and UTF-8 cannot spell (an unpaired surrogate): a listing leaves them
 // out, and a lookup that lists a folder holding one goes on with the other names.
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -17,14 +18,19 @@ namespace {
 namespace fs = std::filesystem;
 namespace vt = vantrel::testing;
 
-// A folder under `dir` whose name holds an unpaired high surrogate.
-void make_unpaired_surrogate_folder(const std::string& dir) {
-  fs::create_directory(to_path(dir) / fs::path(std::wstring(L"\xD800-unpaired")));
+// Makes a folder under `dir` whose name holds an unpaired high surrogate; false when the file
+// system refuses the name.
+bool make_unpaired_surrogate_folder(const std::string& dir) {
+  const std::wstring path = (to_path(dir) / L"\xD800-unpaired").native();
+  return ::CreateDirectoryW(path.c_str(), nullptr) != 0;
 }
+
+#define MAKE_UNPAIRED_SURROGATE_FOLDER_OR_SKIP(dir) \
+  if (!make_unpaired_surrogate_folder(dir)) GTEST_SKIP() << "the file system refuses the name"
 
 TEST(FsUnpairedSurrogate, ListingLeavesTheNameOut) {
   vt::TempDir tmp;
-  make_unpaired_surrogate_folder(tmp.path());
+  MAKE_UNPAIRED_SURROGATE_FOLDER_OR_SKIP(tmp.path());
   vt::make_dirs(tmp / "Mine");
   vt::write_file(tmp / "note.txt");
   const auto entries = list_dir(tmp.path());
@@ -39,7 +45,7 @@ TEST(FsUnpairedSurrogate, ListingLeavesTheNameOut) {
 
 TEST(FsUnpairedSurrogate, MyDriveFolderIsFoundBesideSuchAName) {
   vt::TempDir tmp;
-  make_unpaired_surrogate_folder(tmp.path());
+  MAKE_UNPAIRED_SURROGATE_FOLDER_OR_SKIP(tmp.path());
   vt::make_dirs(tmp / "Mine");
   EXPECT_EQ(resolve::my_drive_path(tmp.path()), tmp / "Mine");
 }

@@ -27,7 +27,11 @@ namespace {
 // no file, and such a name has no text to compare.
 std::optional<fs::path> _native(std::string_view utf8) {
   try {
-    return to_path(utf8);
+    fs::path path = to_path(utf8);
+    // The text must come back whole: libstdc++ for MinGW turns the UTF-8 spelling of a
+    // surrogate (which is no UTF-8) into that surrogate, and the name it makes has no text.
+    if (from_path(path) != utf8) return std::nullopt;
+    return path;
   } catch (const std::system_error&) {
     return std::nullopt;
   }
