@@ -46,11 +46,55 @@ void _start(const std::vector<std::string>& argv, bool detach, sys::RunOptions o
   static_cast<void>(sys::run(argv, options));
 }
 
+// The command typed into iTerm or Terminal is one line of printable characters: typed input
+// reaches the terminal's line editor first, which would act on a control character of a
+// folder's name (Ctrl-C cancelling the line, a line break running what comes before it) long
+// before the shell reads the quotes around it. A folder whose name holds one is therefore typed
+// as a $'...' word that the shell rebuilds; the promo command is escaped for the AppleScript
+// string, so that its \n reach printf as typed and not as line breaks.
+
+// Whether typing the text would make a terminal's line editor act on one of its characters
+// before the shell reads any quoting: a C0 control (Ctrl-C, line breaks, tab, escape), DEL,
+// or a C1 control (U+0080 to U+009F).
+bool _has_control(std::string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7f) return true;
+    if (c == 0xc2 && i + 1 < text.size()) {
+      const auto next = static_cast<unsigned char>(text[i + 1]);
+      if (next >= 0x80 && next <= 0x9f) return true;
+    }
+  }
+  return false;
+}
+
+// One shell word in the $'...' form of bash and zsh (Terminal's default shell) made of
+// printable ASCII alone: backslash and single quote escaped, every other byte outside
+// printable ASCII as a three-digit octal escape, which the shell turns back into that byte.
+std::string _printable_shell_word(std::string_view text) {
+  static constexpr char kDigits[] = "01234567";
+  std::string out = "$'";
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (ch == '\\' || ch == '\'') {
+      out += '\\';
+      out += ch;
+    } else if (c >= 0x20 && c < 0x7f) {
+      out += ch;
+    } else {
+      out += {'\\', kDigits[c >> 6], kDigits[(c >> 3) & 7], kDigits[c & 7]};
+    }
+  }
+  return out + "'";
+}
+
 std::string _iterm_script(const std::string& folder, const std::string& promo) {
-  return "\n"
-         "set folderPath to " +
-         applescript_string(folder) +
-         "\n"
+  // The folder as AppleScript's quoted form of it, or when that would type a control
+  // character, as a printable word given as an AppleScript literal.
+  const bool printable = !_has_control(folder);
+  const std::string folder_word =
+      printable ? "quoted form of folderPath" : applescript_string(_printable_shell_word(folder));
+  return "\n" + (printable ? "set folderPath to " + applescript_string(folder) + "\n" : "") +
          "tell application \"iTerm\"\n"
          "    activate\n"
          "    if (count of windows) = 0 then\n"
@@ -61,19 +105,21 @@ std::string _iterm_script(const std::string& folder, const std::string& promo) {
          "        end tell\n"
          "    end if\n"
          "    tell current session of current window\n"
-         "        write text \"cd \" & quoted form of folderPath & \"; " +
-         promo +
+         "        write text \"cd \" & " +
+         folder_word + " & \"; " + applescript_escape(promo) +
          "true\"\n"
          "    end tell\n"
          "end tell\n";
 }
 
 std::string _terminal_script(const std::string& folder, const std::string& promo) {
+  const std::string folder_word =
+      _has_control(folder) ? _printable_shell_word(folder) : sh_quote(folder);
   return "\n"
          "tell application \"Terminal\"\n"
          "    activate\n"
          "    do script \"cd " +
-         applescript_escape(sh_quote(folder)) + "; " + promo +
+         applescript_escape(folder_word) + "; " + applescript_escape(promo) +
          "true\"\n"
          "end tell\n";
 }

@@ -3,10 +3,12 @@
 // attributes itself, so the run finds the item as always and no process it could have started
 // is left.
 #include <dirent.h>
+#include <signal.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -69,6 +71,69 @@ TEST(StartedPrograms, WalkIgnoresAnyXattrToolOnPath) {
     EXPECT_TRUE(read_fake_log(tmp / "fake.log").empty());
     EXPECT_EQ(read_file(tmp / "children"), "");
     EXPECT_EQ(live_processes_mentioning(root), std::vector<std::string>{});
+  }
+}
+
+TEST(StartedPrograms, ParentThatIgnoresSigchldDoesNotHideTheirStatus) {
+  // A launcher that leaves SIGCHLD ignored: the system would reap each child at its end, and
+  // every run the tool waits for would end with status -1.
+  const std::string launcher = VANTREL_SIGCHLD_IGNORED;
+  {
+    const RunResult probe = run_binary(launcher, {"/bin/grep", "^SigIgn:", "/proc/self/status"});
+    ASSERT_EQ(probe.status, 0);
+    const unsigned long ignored = std::stoul(probe.out.substr(probe.out.find(':') + 1), nullptr, 16);
+    ASSERT_NE(ignored & (1ul << (SIGCHLD - 1)), 0u) << "the launcher left SIGCHLD alone";
+  }
+  TempDir tmp;
+  const std::string home = tmp / "home";
+  const std::string root = home + "/Library/CloudStorage/GoogleDrive-a@example.com";
+  build_tree(root, {"My Drive/Plans/"});
+  write_file(tmp / "xattr.map", root + "/My Drive/Plans\t1PlansId\n");
+  struct Case {
+    std::string label;
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env;
+    int status;
+    std::string out;
+    std::string err;
+  };
+  const Case kCases[] = {
+      // Chrome's tab through osascript, captured with no time limit.
+      {"Chrome's tab",
+       {"--print-only"},
+       {{"VANTREL_FAKE_OSASCRIPT_STDOUT", "https://drive.google.com/drive/my-drive\n"}},
+       0,
+       root + "/My Drive\n",
+       ""},
+      {"Chrome's tab, osascript failing",
+       {"--print-only"},
+       {{"VANTREL_FAKE_OSASCRIPT_STATUS", "3"}},
+       1,
+       "",
+       "[S12] Chrome の URL を取得できませんでした（オートメーション許可を確認）: 'osascript' "
+       "exited with status 3\n"},
+      // The walk's xattr runs, captured with a time limit.
+      {"the walk",
+       {"--print-only", "https://drive.google.com/drive/folders/1PlansId"},
+       {},
+       0,
+       root + "/My Drive/Plans\n",
+       ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    RunOptions options;
+    options.env = {{"HOME", home},
+                   {"PATH", fake_path()},
+                   {"VANTREL_FAKE_XATTR_MAP", tmp / "xattr.map"}};
+    options.env.insert(c.env.begin(), c.env.end());
+    options.cwd = tmp.path();
+    std::vector<std::string> args = {kVantrelSimMacos, "--no-notify"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const RunResult run = run_binary(launcher, args, options);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, c.err);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/applescript.h"
 #include "support/testing.h"
 #include "vantrel/errors.h"
 #include "vantrel/quoting.h"
@@ -21,6 +22,7 @@ using vantrel::errors::VantrelError;
 using vantrel::sys::kPlatform;
 using vantrel::sys::Platform;
 using namespace vantrel::openers;
+using vt::read_applescript_literal;
 
 #define SKIP_UNLESS(platform) \
   if (kPlatform != Platform::platform) GTEST_SKIP() << "applies to " #platform " only"
@@ -60,42 +62,24 @@ const std::string kHostileNames[] = {
     "マイドライブ; 共有 & (テスト)",
 };
 
-// Reads the AppleScript string literal that starts at `pos` (a double quote). Gives the
-// text it stands for and the position after its closing quote, or no value when the text
-// is no well-formed literal.
-std::optional<std::pair<std::string, size_t>> read_applescript_literal(const std::string& text,
-                                                                       size_t pos) {
-  if (pos >= text.size() || text[pos] != '"') return std::nullopt;
-  std::string value;
-  for (size_t i = pos + 1; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '"') return std::make_pair(value, i + 1);
-    if (c != '\\') {
-      value += c;
-      continue;
-    }
-    if (++i == text.size()) return std::nullopt;
-    switch (text[i]) {
-      case '\\':
-        value += '\\';
-        break;
-      case '"':
-        value += '"';
-        break;
-      case 'n':
-        value += '\n';
-        break;
-      case 'r':
-        value += '\r';
-        break;
-      case 't':
-        value += '\t';
-        break;
-      default:
-        return std::nullopt;
+// Whether the text holds a character a terminal's line editor acts on when it is typed: C0
+// controls, DEL, and C1 controls (U+0080..U+009F).
+bool holds_control(const std::string& text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7f) return true;
+    if (c == 0xc2 && i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xe0) == 0x80) {
+      return true;
     }
   }
-  return std::nullopt;
+  return false;
+}
+
+// The promo command as it stands inside the scripts' AppleScript strings: escaped, so that
+// AppleScript gives back printf's \n rather than line breaks.
+std::string promo_in_applescript() {
+  const std::string literal = applescript_string(_promo_shell_snippet());
+  return literal.substr(1, literal.size() - 2);
 }
 
 std::vector<std::string> split_lines(const std::string& text) {
@@ -397,7 +381,7 @@ TEST_F(OpenersTest, MacosTerminalScript) {
   const Case kCases[] = {
       {plain, false, "    do script \"cd '" + plain + "'; true\""},
       {quote, false, "    do script \"cd '" + tmp_.path() + "/Users/me/a\\\"b'; true\""},
-      {plain, true, "    do script \"cd '" + plain + "'; " + _promo_shell_snippet() + "true\""},
+      {plain, true, "    do script \"cd '" + plain + "'; " + promo_in_applescript() + "true\""},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.line4);
@@ -467,7 +451,7 @@ TEST_F(OpenersTest, MacosItermScriptWhenItermIsInstalled) {
         "    end if",
         "    tell current session of current window",
         "        write text \"cd \" & quoted form of folderPath & \"; " +
-            (show_promo ? _promo_shell_snippet() : "") + "true\"",
+            (show_promo ? promo_in_applescript() : "") + "true\"",
         "    end tell",
         "end tell",
         ""};
@@ -479,6 +463,11 @@ TEST_F(OpenersTest, MacosItermScriptWhenItermIsInstalled) {
     const std::string dir = folder(name);
     open_terminal(dir, true);
     const std::string script = only_call().at(2);
+    if (holds_control(name)) {
+      // Typed as a word the shell rebuilds instead (MacosTypedCommandIsOnePrintableLine).
+      EXPECT_TRUE(script.starts_with("\ntell application \"iTerm\"\n"));
+      continue;
+    }
     const std::string head = "\nset folderPath to ";
     ASSERT_TRUE(script.starts_with(head));
     const auto literal = read_applescript_literal(script, head.size());
@@ -486,6 +475,53 @@ TEST_F(OpenersTest, MacosItermScriptWhenItermIsInstalled) {
     EXPECT_EQ(literal->first, dir);
     EXPECT_TRUE(script.substr(literal->second).starts_with("\ntell application \"iTerm\"\n"));
   }
+}
+
+// What Terminal and iTerm type is one printable line, whatever the folder's name, and the
+// shell that reads it lands in the folder: bash, and zsh (Terminal's default) where installed.
+TEST_F(OpenersTest, MacosTypedCommandIsOnePrintableLine) {
+  SKIP_UNLESS(macos);
+  if (vt::on_windows()) GTEST_SKIP() << "no POSIX shell";
+  std::vector<std::string> shells = {"/bin/bash"};
+  if (fs::exists("/usr/bin/zsh")) shells.push_back("/usr/bin/zsh");
+  const std::string work = tmp_ / "work";
+  vt::make_dirs(work);
+  // Names whose characters a line editor acts on: Ctrl-C cancels the typed line, CR and LF
+  // end it, TAB completes, ESC starts a key sequence, DEL erases, U+0085 is a C1 control.
+  std::vector<std::string> names = {
+      "a\x03touch pwned\rb",
+      "cr\rtouch pwned",
+      "tab\t\tcompletion",
+      "esc\x1b[31mred\x1b[0m",
+      "del\x7f\x7f\x7fx",
+      "nel\xc2\x85touch pwned",
+      "\x01\x1f",
+      "quotes ' \" back\\slash $HOME `touch pwned` \x03",
+      "\\'\x03\\",
+      "共有\nフォルダ（田中）\x03",
+  };
+  names.insert(names.end(), std::begin(kHostileNames), std::end(kHostileNames));
+  for (const bool iterm : {false, true}) {
+    if (iterm) vt::make_dirs(home_ + "/Applications/iTerm.app");
+    for (const std::string& name : names) {
+      SCOPED_TRACE((iterm ? "iTerm, " : "Terminal, ") + sh_quote(name));
+      clear_log();
+      const std::string dir = folder(name);
+      open_terminal(dir, true);
+      const std::optional<std::string> typed = vt::applescript_typed_text(only_call().at(2));
+      ASSERT_TRUE(typed.has_value()) << only_call().at(2);
+      EXPECT_FALSE(holds_control(*typed)) << *typed;
+      for (const std::string& shell : shells) {
+        SCOPED_TRACE(shell);
+        const vt::RunResult run = vt::run_binary(
+            shell, {"-s"},
+            {.env = {{"PATH", "/usr/bin:/bin"}, {"HOME", home_}}, .cwd = work, .stdin_text = *typed + "\npwd\n"});
+        EXPECT_EQ(run.out, kPromoLines + dir + "\n");
+        EXPECT_EQ(run.err, "");
+      }
+    }
+  }
+  EXPECT_FALSE(marker_under(tmp_.path()));
 }
 
 TEST_F(OpenersTest, MacosNotification) {

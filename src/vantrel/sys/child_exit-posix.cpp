@@ -9,15 +9,18 @@
 
 namespace vantrel::sys {
 
-ChildExit wait_child_exit(pid_t pid,
-                          std::optional<std::chrono::steady_clock::time_point> deadline) {
+ChildExitWatch::ChildExitWatch(pid_t pid) : pid_(pid) {}
+
+ChildExitWatch::~ChildExitWatch() = default;
+
+ChildExit ChildExitWatch::wait(std::optional<std::chrono::steady_clock::time_point> deadline) {
   // The child usually ends within microseconds of closing its output, so the first checks
   // come quickly; then the pauses grow to a millisecond.
   long pause_ns = 0;
   for (;;) {
     siginfo_t info{};
     const int flags = WEXITED | WNOWAIT | (deadline ? WNOHANG : 0);
-    if (::waitid(P_PID, static_cast<id_t>(pid), &info, flags) != 0) {
+    if (::waitid(P_PID, static_cast<id_t>(pid_), &info, flags) != 0) {
       if (errno == EINTR) continue;
       return ChildExit::unknown;
     }

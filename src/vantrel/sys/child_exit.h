@@ -17,7 +17,22 @@ enum class ChildExit {
   unknown,    ///< the system could not tell; the caller kills and reaps as for a time-out
 };
 
-/// Waits until the child `pid` ends, or until `deadline` (none: as long as it takes).
-ChildExit wait_child_exit(pid_t pid, std::optional<std::chrono::steady_clock::time_point> deadline);
+/// Watches one child for its end. Made right after the child has started, before anything
+/// waits on it: on macOS that is when the watch registers with the kernel.
+class ChildExitWatch {
+ public:
+  explicit ChildExitWatch(pid_t pid);
+  ~ChildExitWatch();
+  ChildExitWatch(const ChildExitWatch&) = delete;
+  ChildExitWatch& operator=(const ChildExitWatch&) = delete;
+
+  /// Waits until the child ends, or until `deadline` (none: as long as it takes). Never
+  /// waits past the deadline; without one, returns once the child has ended.
+  ChildExit wait(std::optional<std::chrono::steady_clock::time_point> deadline);
+
+ private:
+  pid_t pid_;
+  [[maybe_unused]] int kqueue_ = -1;  ///< macOS: the kqueue the child is registered with
+};
 
 }  // namespace vantrel::sys

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <system_error>
 
+#include "vantrel/sys/text.h"
+
 namespace fs = std::filesystem;
 
 namespace vantrel::sys {
@@ -19,13 +21,44 @@ std::string from_path(const fs::path& path) {
 
 namespace {
 
+// The conversions made safe for the queries. Only Windows converts (UTF-8 to and from the
+// UTF-16 of its names) and so only Windows can fail: on text that is not UTF-8, and on a name
+// holding an unpaired surrogate, which NTFS allows and UTF-8 cannot spell. Such a text names
+// no file, and such a name has no text to compare.
+std::optional<fs::path> _native(std::string_view utf8) {
+  try {
+    fs::path path = to_path(utf8);
+    // The text must come back whole: libstdc++ for MinGW turns the UTF-8 spelling of a
+    // surrogate (which is no UTF-8) into that surrogate, and the name it makes has no text.
+    if (from_path(path) != utf8) return std::nullopt;
+    return path;
+  } catch (const std::system_error&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<std::string> _text(const fs::path& path) {
+  try {
+    return from_path(path);
+  } catch (const std::system_error&) {
+    return std::nullopt;
+  }
+}
+
+// The path the text operations parse: where the text does not convert, its UTF-8 repaired
+// (each invalid sequence as U+FFFD), so that the separators and the root still read as written.
+fs::path _parsed(std::string_view utf8) {
+  if (std::optional<fs::path> path = _native(utf8)) return std::move(*path);
+  return to_path(utf8_sanitize(utf8));
+}
+
 bool _is_sep(char c) { return c == '/' || c == static_cast<char>(fs::path::preferred_separator); }
 
 }  // namespace
 
 std::string join(std::string_view base, std::string_view name) {
   if (name.empty()) return std::string(base);
-  if (base.empty() || to_path(name).is_absolute()) return std::string(name);
+  if (base.empty() || _parsed(name).is_absolute()) return std::string(name);
   std::string out(base);
   if (!_is_sep(out.back())) out += static_cast<char>(fs::path::preferred_separator);
   size_t start = 0;
@@ -35,14 +68,14 @@ std::string join(std::string_view base, std::string_view name) {
 }
 
 std::string parent(std::string_view path) {
-  const fs::path p = to_path(path);
+  const fs::path p = _parsed(path);
   if (!p.has_relative_path()) return std::string(path);
   fs::path up = p.parent_path();
   if (up.empty()) return ".";
   return from_path(up);
 }
 
-std::string filename(std::string_view path) { return from_path(to_path(path).filename()); }
+std::string filename(std::string_view path) { return from_path(_parsed(path).filename()); }
 
 std::vector<std::string> components(std::string_view path) {
   std::vector<std::string> out;
@@ -50,7 +83,7 @@ std::vector<std::string> components(std::string_view path) {
   // directory of "C:/x" as "/" (libstdc++ for MinGW), so the two spellings would differ.
   std::string text(path);
   std::replace(text.begin(), text.end(), '/', static_cast<char>(fs::path::preferred_separator));
-  for (const fs::path& part : to_path(text)) {
+  for (const fs::path& part : _parsed(text)) {
     std::string name = from_path(part);
     if (!name.empty()) out.push_back(std::move(name));
   }
@@ -62,30 +95,39 @@ std::string drive_root(char letter) {
 }
 
 bool exists(std::string_view path) {
+  const std::optional<fs::path> native = _native(path);
   std::error_code ec;
-  return fs::exists(to_path(path), ec);
+  return native && fs::exists(*native, ec);
 }
 
 bool is_symlink(std::string_view path) {
+  const std::optional<fs::path> native = _native(path);
   std::error_code ec;
-  return fs::is_symlink(fs::symlink_status(to_path(path), ec));
+  return native && fs::is_symlink(fs::symlink_status(*native, ec));
 }
 
 bool is_dir(std::string_view path) {
+  const std::optional<fs::path> native = _native(path);
   std::error_code ec;
-  return fs::is_directory(to_path(path), ec);
+  return native && fs::is_directory(*native, ec);
 }
 
 bool is_regular_file(std::string_view path) {
+  const std::optional<fs::path> native = _native(path);
   std::error_code ec;
-  return fs::is_regular_file(to_path(path), ec);
+  return native && fs::is_regular_file(*native, ec);
 }
 
 std::optional<std::string> resolved(std::string_view path) {
+  const std::optional<fs::path> native = _native(path);
+  if (!native) return std::nullopt;
   std::error_code ec;
-  fs::path out = fs::weakly_canonical(fs::absolute(to_path(path), ec), ec);
+  fs::path out = fs::weakly_canonical(fs::absolute(*native, ec), ec);
   if (ec) return std::nullopt;
-  std::string text = from_path(out);
+  // A link may lead to a name that has no text.
+  std::optional<std::string> resolved_text = _text(out);
+  if (!resolved_text) return std::nullopt;
+  std::string text = std::move(*resolved_text);
   // weakly_canonical keeps a trailing separator when the missing rest had one.
   while (text.size() > 1 && _is_sep(text.back()) && to_path(text).has_relative_path()) {
     text.pop_back();
@@ -94,8 +136,10 @@ std::optional<std::string> resolved(std::string_view path) {
 }
 
 std::optional<std::int64_t> mtime_ns(std::string_view path) {
+  const std::optional<fs::path> native = _native(path);
+  if (!native) return std::nullopt;
   std::error_code ec;
-  const auto t = fs::last_write_time(to_path(path), ec);
+  const auto t = fs::last_write_time(*native, ec);
   if (ec) return std::nullopt;
   // The file clock's epoch is not the Unix one (libstdc++ puts it in 2174); convert, so that
   // real times compare above 0.
@@ -104,14 +148,19 @@ std::optional<std::int64_t> mtime_ns(std::string_view path) {
 }
 
 std::optional<std::vector<DirEntry>> list_dir(std::string_view path) {
+  const std::optional<fs::path> native = _native(path);
+  if (!native) return std::nullopt;
   std::error_code ec;
-  fs::directory_iterator it(to_path(path), ec);
+  fs::directory_iterator it(*native, ec);
   if (ec) return std::nullopt;
   std::vector<DirEntry> out;
   for (const fs::directory_iterator end; it != end; it.increment(ec)) {
     if (ec) break;
+    // A name with no text cannot be compared with any: leave it out.
+    std::optional<std::string> name = _text(it->path().filename());
+    if (!name) continue;
     DirEntry entry;
-    entry.name = from_path(it->path().filename());
+    entry.name = std::move(*name);
     std::error_code type_ec;
     entry.is_symlink = it->is_symlink(type_ec);
     entry.is_dir = it->is_directory(type_ec);

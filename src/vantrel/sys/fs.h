@@ -11,7 +11,11 @@
 
 namespace vantrel::sys {
 
-/// UTF-8 text to a native path, and back. The only two places that convert.
+/// UTF-8 text to a native path, and back. The only two places that convert. On Windows they
+/// throw std::filesystem_error for text that is not UTF-8 and for a name holding an unpaired
+/// surrogate (NTFS allows them); nothing below throws for either: such a text names no file
+/// for the queries, a listing leaves such a name out, and the text operations (`join`,
+/// `parent`, `filename`, `components`) read each invalid sequence as U+FFFD.
 std::filesystem::path to_path(std::string_view utf8);
 std::string from_path(const std::filesystem::path& path);
 

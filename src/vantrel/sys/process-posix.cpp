@@ -164,6 +164,7 @@ CaptureResult run_capture(const std::vector<std::string>& argv, const CaptureOpt
   using Clock = std::chrono::steady_clock;
   const auto start = Clock::now();
   const pid_t pid = _spawn(argv, actions, attr);
+  ChildExitWatch watch(pid);
   ::close(write_end.fd);
   write_end.fd = -1;
 
@@ -203,7 +204,7 @@ CaptureResult run_capture(const std::vector<std::string>& argv, const CaptureOpt
     if (options.time_limit) {
       deadline = start + std::chrono::duration_cast<Clock::duration>(*options.time_limit);
     }
-    result.timed_out = wait_child_exit(pid, deadline) == ChildExit::timed_out;
+    result.timed_out = watch.wait(deadline) == ChildExit::timed_out;
   }
 
   // The child is not reaped yet, so its pid still names its group: nothing else can have
@@ -212,6 +213,14 @@ CaptureResult run_capture(const std::vector<std::string>& argv, const CaptureOpt
   const int status = _wait(pid);
   result.status = result.timed_out ? -1 : status;
   return result;
+}
+
+void reset_child_signal() {
+  // sigaction rather than signal: it also clears SA_NOCLDWAIT, which has the same effect.
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGCHLD, &action, nullptr);
 }
 
 std::string describe_run(std::string_view program, int status) {

@@ -268,6 +268,8 @@ CaptureResult run_capture(const std::vector<std::string>& argv, const CaptureOpt
   return result;
 }
 
+void reset_child_signal() {}
+
 std::string describe_run(std::string_view program, int status) {
   return "'" + std::string(program) + "' exited with status " + std::to_string(status);
 }

@@ -63,6 +63,12 @@ struct CaptureResult {
 /// child is always reaped. Throws std::system_error when it cannot be started.
 CaptureResult run_capture(const std::vector<std::string>& argv, const CaptureOptions& options);
 
+/// Puts SIGCHLD back to its default disposition, so that the system keeps each ended child
+/// until `run` or `run_capture` collects its status: a parent may have started this process
+/// with SIGCHLD ignored (a disposition that survives exec), and then every child is reaped
+/// by the system and its status lost. Each program calls it first thing; nothing on Windows.
+void reset_child_signal();
+
 /// One-line description of a finished run for messages ("'osascript' exited with status 1").
 std::string describe_run(std::string_view program, int status);
 
