@@ -108,5 +108,14 @@ package: release
 package-extension:
 	@scripts/package-extension $(BUILD_DIR)
 
+# Every package of a release in build/dist/ (.deb, .msi, the Windows zip, the macOS tar.gz,
+# the extension zip) with SHA256SUMS, the same files from the same commit: scripts/dist.
+dist:
+	@scripts/dist
+
+# Builds `make dist` twice from fresh clones in different folders and compares SHA256SUMS (slow).
+dist-check:
+	@scripts/dist-check
+
 clean:
 	@rm -rf $(BUILD_DIR)
