@@ -88,20 +88,19 @@ if ($missing.Count -gt 0) {
   Fail ("not found: $($missing -join ', ') (see install.ps1 -? for where they are looked for); nothing was changed")
 }
 $utf8 = New-Object System.Text.UTF8Encoding($false)
-$hostName = 'dev.vantrel.host'
-$manifests = [ordered]@{}
+# The host's manifests: the template of each, with the host's file name as its path.
+$manifests = [ordered]@{ 'dev.vantrel.host.json' = 'chromium.json.in'; 'dev.vantrel.host.firefox.json' = 'firefox.json.in' }
 try {
-  foreach ($kind in 'chromium', 'firefox') {
-    $text = [System.IO.File]::ReadAllText($inputs["$kind.json.in"], $utf8)
-    if (-not $text.Contains('@VANTREL_HOST_PATH@')) { Fail "$($inputs["$kind.json.in"]) is no manifest template; nothing was changed" }
-    $manifests[$(if ($kind -eq 'chromium') { "$hostName.json" } else { "$hostName.firefox.json" })] =
-      $text.Replace('@VANTREL_HOST_PATH@', 'vantrel-browser-host.exe')
+  foreach ($name in @($manifests.Keys)) {
+    $template = $inputs[$manifests[$name]]
+    $text = [System.IO.File]::ReadAllText($template, $utf8)
+    if (-not $text.Contains('@VANTREL_HOST_PATH@')) { Fail "$template is no manifest template; nothing was changed" }
+    $manifests[$name] = $text.Replace('@VANTREL_HOST_PATH@', 'vantrel-browser-host.exe')
   }
 } catch { Fail "cannot read a manifest template: $($_.Exception.Message); nothing was changed" }
 
 # 2. The files to write, as the MSI's File table: name in the folder -> where it comes from.
 $dir = Join-Path $env:LOCALAPPDATA 'Programs\vantrel'
-$target = Join-Path $dir 'vantrel.exe'
 $copies = [ordered]@{
   'vantrel.exe' = $inputs['vantrel.exe']
   'vantrel-browser-host.exe' = $inputs['vantrel-browser-host.exe']
@@ -127,19 +126,21 @@ foreach ($name in $manifests.Keys) {
   [System.IO.File]::WriteAllText((Join-Path $dir $name), $manifests[$name], $utf8)
 }
 
+# The MSI's Registry table, row for row (key under HKCU, value name, data; '' names the default
+# value), [INSTALLDIR] standing for the folder with its trailing backslash as in the MSI.
 $registry = @(
   @('Software\Classes\vantrel', '', 'URL:vantrel'),
   @('Software\Classes\vantrel', 'URL Protocol', ''),
-  @('Software\Classes\vantrel\DefaultIcon', '', ('"{0}",0' -f $target)),
-  @('Software\Classes\vantrel\shell\open\command', '', ('"{0}" -- "%1"' -f $target)),
-  @("Software\Google\Chrome\NativeMessagingHosts\$hostName", '', (Join-Path $dir "$hostName.json")),
-  @("Software\Chromium\NativeMessagingHosts\$hostName", '', (Join-Path $dir "$hostName.json")),
-  @("Software\Microsoft\Edge\NativeMessagingHosts\$hostName", '', (Join-Path $dir "$hostName.json")),
-  @("Software\Mozilla\NativeMessagingHosts\$hostName", '', (Join-Path $dir "$hostName.firefox.json"))
+  @('Software\Classes\vantrel\DefaultIcon', '', '"[INSTALLDIR]vantrel.exe",0'),
+  @('Software\Classes\vantrel\shell\open\command', '', '"[INSTALLDIR]vantrel.exe" -- "%1"'),
+  @('Software\Google\Chrome\NativeMessagingHosts\dev.vantrel.host', '', '[INSTALLDIR]dev.vantrel.host.json'),
+  @('Software\Chromium\NativeMessagingHosts\dev.vantrel.host', '', '[INSTALLDIR]dev.vantrel.host.json'),
+  @('Software\Microsoft\Edge\NativeMessagingHosts\dev.vantrel.host', '', '[INSTALLDIR]dev.vantrel.host.json'),
+  @('Software\Mozilla\NativeMessagingHosts\dev.vantrel.host', '', '[INSTALLDIR]dev.vantrel.host.firefox.json')
 )
 foreach ($row in $registry) {
   $key = [Microsoft.Win32.Registry]::CurrentUser.CreateSubKey($row[0])
-  $key.SetValue($row[1], $row[2], [Microsoft.Win32.RegistryValueKind]::String)
+  $key.SetValue($row[1], $row[2].Replace('[INSTALLDIR]', "$dir\"), [Microsoft.Win32.RegistryValueKind]::String)
   $key.Close()
 }
 

@@ -65,6 +65,20 @@ check_eq "Environment row" $'PATH\t=-PATH\t[~];[INSTALLDIR]\tProgram' \
 check_eq "environment actions scheduled" $'RemoveEnvironmentStrings\t\t3300\nWriteEnvironmentStrings\t\t5200' \
   "$(msiinfo export "$msi" InstallExecuteSequence | tr -d '\r' | grep EnvironmentStrings | sort)"
 
+# install.ps1 writes the MSI's Registry table row for row, and the MSI's files: the two are
+# kept in step by hand (PowerShell does not run here), so any drift shows.
+check_eq "install.ps1's registry rows are the MSI's" \
+  "$(msiinfo export "$msi" Registry | tr -d '\r' | tail -n +4 | cut -f3-5 | LC_ALL=C sort)" \
+  "$(tr -d '\r' <packaging/windows/install.ps1 |
+    sed -n "s/^  @('\([^']*\)', '\([^']*\)', '\([^']*\)'),\{0,1\}\$/\1\t\2\t\3/p" | LC_ALL=C sort)"
+for file in $(msiinfo export "$msi" File | tr -d '\r' | tail -n +4 | cut -f3 | sed 's/.*|//'); do
+  case $file in
+    vantrel-extension-*.zip) pattern='vantrel-extension-*.zip' ;;
+    *) pattern=$file ;;
+  esac
+  check "install.ps1 writes the MSI's $file" grep -qF "'$pattern'" packaging/windows/install.ps1
+done
+
 path_before=$(user_path || true)
 check_eq "msiexec /i exits 0" 0 "$("$wine" msiexec /i "$msi" /qn >/dev/null 2>&1; echo $?)"
 
