@@ -16,13 +16,8 @@ trap 'rm -rf "$work"' EXIT
 
 # snapshot DIR: every entry under DIR with its type and mode, and each file's checksum.
 snapshot() {
-  (cd "$1" && find . -printf '%y %m %p\n' | LC_ALL=C sort | while read -r type mode path; do
-    if [ "$type" = f ]; then
-      printf '%s %s %s %s\n' "$type" "$mode" "$path" "$(sha256sum <"$path" | cut -c1-16)"
-    else
-      printf '%s %s %s\n' "$type" "$mode" "$path"
-    fi
-  done)
+  (cd "$1" && find . -printf '%y %m %p\n' | LC_ALL=C sort &&
+    find . -type f -exec sha256sum {} + | LC_ALL=C sort -k 2)
 }
 # What was there before: the user's own desktop entry, with the desktop database it made; another
 # host's manifest in Chromium's folder; a program of the prefix.

@@ -29,13 +29,8 @@ support='Library/Application Support'
 browsers=("Google/Chrome" Chromium "Microsoft Edge" "BraveSoftware/Brave-Browser" Mozilla)
 
 snapshot() {
-  (cd "$1" && find . -printf '%y %m %p\n' | LC_ALL=C sort | while read -r type mode path; do
-    if [ "$type" = f ]; then
-      printf '%s %s %s %s\n' "$type" "$mode" "$path" "$(sha256sum <"$path" | cut -c1-16)"
-    else
-      printf '%s %s %s\n' "$type" "$mode" "$path"
-    fi
-  done)
+  (cd "$1" && find . -printf '%y %m %p\n' | LC_ALL=C sort &&
+    find . -type f -exec sha256sum {} + | LC_ALL=C sort -k 2)
 }
 # run DIR COMMAND...: runs a command in DIR with a clean environment and the case's HOME.
 run() {
