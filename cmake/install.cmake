@@ -20,7 +20,7 @@ endif()
 install(TARGETS vantrel vantrel-browser-host RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # What a user needs for the one click without the source tree: the browser extension as the zip
-# that a browser loads unpacked and the stores take (scripts/package-extension, the version the
+# that a browser loads unpacked and the stores take (scripts/package-extension; the version is
 # extension's own), and the bookmarklet's page. In share/vantrel (the Windows packages carry
 # them beside the program: cmake/windows-package.cmake).
 file(STRINGS ${PROJECT_SOURCE_DIR}/browser-extension/manifest.json vantrel_extension_version
@@ -28,18 +28,26 @@ file(STRINGS ${PROJECT_SOURCE_DIR}/browser-extension/manifest.json vantrel_exten
 string(REGEX REPLACE ".*\"version\": *\"([^\"]*)\".*" "\\1" vantrel_extension_version
        "${vantrel_extension_version}")
 set(VANTREL_EXTENSION_ZIP ${PROJECT_BINARY_DIR}/vantrel-extension-${vantrel_extension_version}.zip)
-file(GLOB_RECURSE vantrel_extension_files
-     ${PROJECT_SOURCE_DIR}/browser-extension/*)
-find_program(VANTREL_BASH_FOR_EXTENSION bash REQUIRED)
-find_program(VANTREL_PYTHON3 python3 REQUIRED)
-add_custom_command(OUTPUT ${VANTREL_EXTENSION_ZIP}
-  COMMAND ${VANTREL_BASH_FOR_EXTENSION} ${PROJECT_SOURCE_DIR}/scripts/package-extension
-          ${PROJECT_BINARY_DIR} >/dev/null
-  DEPENDS ${vantrel_extension_files} ${PROJECT_SOURCE_DIR}/scripts/package-extension
-  COMMENT "Building ${VANTREL_EXTENSION_ZIP}")
-add_custom_target(extension-zip ALL DEPENDS ${VANTREL_EXTENSION_ZIP})
+file(GLOB_RECURSE vantrel_extension_files ${PROJECT_SOURCE_DIR}/browser-extension/*)
+# scripts/package-extension needs bash and Python: a build without them (Visual Studio on
+# Windows itself) goes without the zip.
+find_program(VANTREL_BASH_FOR_EXTENSION bash)
+find_program(VANTREL_PYTHON3 python3)
+if(VANTREL_BASH_FOR_EXTENSION AND VANTREL_PYTHON3)
+  add_custom_command(OUTPUT ${VANTREL_EXTENSION_ZIP}
+    COMMAND ${VANTREL_BASH_FOR_EXTENSION} ${PROJECT_SOURCE_DIR}/scripts/package-extension
+            ${PROJECT_BINARY_DIR}
+    DEPENDS ${vantrel_extension_files} ${PROJECT_SOURCE_DIR}/scripts/package-extension
+    COMMENT "Building ${VANTREL_EXTENSION_ZIP}" VERBATIM)
+  add_custom_target(extension-zip ALL DEPENDS ${VANTREL_EXTENSION_ZIP})
+  if(NOT WIN32)
+    install(FILES ${VANTREL_EXTENSION_ZIP} DESTINATION ${CMAKE_INSTALL_DATADIR}/vantrel)
+  endif()
+else()
+  message(STATUS "bash or python3 not found: no browser extension zip in this build")
+  add_custom_target(extension-zip)
+endif()
 if(NOT WIN32)
-  install(FILES ${VANTREL_EXTENSION_ZIP} DESTINATION ${CMAKE_INSTALL_DATADIR}/vantrel)
   install(FILES bookmarklet/install.html RENAME bookmarklet.html
           DESTINATION ${CMAKE_INSTALL_DATADIR}/vantrel)
 endif()
