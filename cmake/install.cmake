@@ -21,7 +21,7 @@ install(TARGETS vantrel vantrel-browser-host RUNTIME DESTINATION ${CMAKE_INSTALL
 
 # What a user needs for the one click without the source tree: the browser extension as the zip
 # that a browser loads unpacked and the stores take (scripts/package-extension; the version is
-# extension's own), and the bookmarklet's page. In share/vantrel (the Windows packages carry
+# the extension's own), and the bookmarklet's page. In share/vantrel (the Windows packages carry
 # them beside the program: cmake/windows-package.cmake).
 file(STRINGS ${PROJECT_SOURCE_DIR}/browser-extension/manifest.json vantrel_extension_version
      REGEX "\"version\":")
