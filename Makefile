@@ -8,7 +8,8 @@ FUZZ_SECONDS ?= 300
 FUZZ_SMOKE_SECONDS ?= 20
 
 .PHONY: all deps test-deps configure build demo test test-sanitize fuzz-build fuzz fuzz-smoke \
-	test-windows package-windows test-macos package-macos bench install package package-extension clean
+	test-windows package-windows test-macos package-macos bench install uninstall release package \
+	package-extension dist dist-check clean
 
 all: build
 
@@ -75,21 +76,46 @@ bench: configure
 	@cmake --build --preset $(PRESET) --target vantrel vantrel-browser-host vantrel-sim-macos vantrel_benchmarks vantrel_fakes make_bench_fixture make_walk_fixture
 	@scripts/bench
 
-install: deps
+# Installs the release build (or, when there is none, the one `make` made) under PREFIX:
+# scripts/install-build. Under `sudo` only the clone's owner builds; root just copies. A prefix
+# inside the home folder (PREFIX=~/.local) takes the browser host's manifests into the user's
+# own browser folders.
+install:
+	@scripts/install-build "$(PREFIX)"
+
+# Removes what the last `make install` from this clone wrote (install_manifest.txt of its build,
+# DESTDIR honoured), the browser host's manifests included, and the folders it created.
+uninstall:
+	@for dir in $(BUILD_DIR)/release $(BUILD_DIR); do \
+	  if [ -f $$dir/install_manifest.txt ]; then \
+	    exec cmake -D VANTREL_BUILD_DIR=$$dir -P cmake/uninstall.cmake; \
+	  fi; \
+	done; \
+	echo "make uninstall: no install_manifest.txt in $(BUILD_DIR)/release or $(BUILD_DIR):" \
+	  "nothing was installed from this clone" >&2; exit 1
+
+# The release binary alone, in build/release: what `make install` and `make package` take.
+release: deps
 	@cmake --preset release >/dev/null
 	@cmake --build --preset release
-	@cmake --install $(BUILD_DIR)/release --prefix $(PREFIX)
 
 # The Debian package (binary, manual page, completions, desktop entry) in build/release/.
-package: deps
-	@cmake --preset release >/dev/null
-	@cmake --build --preset release
+package: release
 	@cd $(BUILD_DIR)/release && cpack
 
 # The browser extension as a zip (manifest.json at its root) in build/: to load unpacked in a
 # Chromium-family browser or Firefox, or to hand to an extension store.
 package-extension:
 	@scripts/package-extension $(BUILD_DIR)
+
+# Every package of a release in build/dist/ (.deb, .msi, the Windows zip, the macOS tar.gz,
+# the extension zip) with SHA256SUMS, the same files from the same commit: scripts/dist.
+dist:
+	@scripts/dist
+
+# Builds `make dist` twice from fresh clones in different folders and compares SHA256SUMS (slow).
+dist-check:
+	@scripts/dist-check
 
 clean:
 	@rm -rf $(BUILD_DIR)

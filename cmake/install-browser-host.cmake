@@ -1,17 +1,10 @@
 # Runs at install time (cmake --install, cpack): writes the browser host's native-messaging
 # manifests with the installed host's absolute path and installs them where each browser reads
-# system-wide manifests on Linux. DESTDIR is honoured by file(INSTALL) and is never part of the
-# path written into the manifests. Set before: VANTREL_SOURCE_DIR, VANTREL_MANIFEST_DIR,
-# VANTREL_INSTALL_BINDIR.
+# them on Linux (cmake/browser-host-folders.cmake). DESTDIR is honoured by file(INSTALL) and is
+# never part of the path written into the manifests. Set before: VANTREL_SOURCE_DIR,
+# VANTREL_MANIFEST_DIR, VANTREL_INSTALL_BINDIR.
 
-# Chromium-family browsers read system manifests from fixed folders, whatever the prefix.
-set(vantrel_chromium_dirs
-  /etc/opt/chrome/native-messaging-hosts
-  /etc/chromium/native-messaging-hosts
-  /etc/opt/edge/native-messaging-hosts
-  /etc/brave/native-messaging-hosts)
-# Firefox reads /usr/lib/mozilla/native-messaging-hosts: the prefix's folder for /usr only.
-set(vantrel_firefox_dir "${CMAKE_INSTALL_PREFIX}/lib/mozilla/native-messaging-hosts")
+include("${VANTREL_SOURCE_DIR}/cmake/browser-host-folders.cmake")
 
 set(vantrel_host "${CMAKE_INSTALL_PREFIX}/${VANTREL_INSTALL_BINDIR}/vantrel-browser-host")
 # Inside a JSON string: each backslash and double quote preceded by a backslash.

@@ -2,7 +2,55 @@
 # `cpack` makes of the same tree.
 include(GNUInstallDirs)
 
+# `make uninstall` (cmake/uninstall.cmake) removes the files of install_manifest.txt and then
+# the folders this install created, which it finds in install_folders.txt: every folder an
+# installed file lies in, and each of its parents, that did not exist before the install.
+# This rule runs first; cmake/install-folders.cmake names the folders.
+if(NOT WIN32)
+  install(CODE "
+    set(VANTREL_INSTALL_FOLDERS_FILE \"${PROJECT_BINARY_DIR}/install_folders.txt\")
+    set(VANTREL_INSTALL_DATADIR \"${CMAKE_INSTALL_DATADIR}\")
+    set(VANTREL_INSTALL_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
+    set(VANTREL_INSTALL_MANDIR \"${CMAKE_INSTALL_MANDIR}\")
+    set(VANTREL_APPLE \"${APPLE}\")
+  ")
+  install(SCRIPT cmake/install-folders.cmake)
+endif()
+
 install(TARGETS vantrel vantrel-browser-host RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# What a user needs for the one click without the source tree: the browser extension as the zip
+# that a browser loads unpacked and the stores take (scripts/package-extension; the version is
+# the extension's own), and the bookmarklet's page. In share/vantrel (the Windows packages carry
+# them beside the program: cmake/windows-package.cmake).
+file(STRINGS ${PROJECT_SOURCE_DIR}/browser-extension/manifest.json vantrel_extension_version
+     REGEX "\"version\":")
+string(REGEX REPLACE ".*\"version\": *\"([^\"]*)\".*" "\\1" vantrel_extension_version
+       "${vantrel_extension_version}")
+set(VANTREL_EXTENSION_ZIP ${PROJECT_BINARY_DIR}/vantrel-extension-${vantrel_extension_version}.zip)
+file(GLOB_RECURSE vantrel_extension_files ${PROJECT_SOURCE_DIR}/browser-extension/*)
+# scripts/package-extension needs bash and Python: a build without them (Visual Studio on
+# Windows itself) goes without the zip.
+find_program(VANTREL_BASH_FOR_EXTENSION bash)
+find_program(VANTREL_PYTHON3 python3)
+if(VANTREL_BASH_FOR_EXTENSION AND VANTREL_PYTHON3)
+  add_custom_command(OUTPUT ${VANTREL_EXTENSION_ZIP}
+    COMMAND ${VANTREL_BASH_FOR_EXTENSION} ${PROJECT_SOURCE_DIR}/scripts/package-extension
+            ${PROJECT_BINARY_DIR}
+    DEPENDS ${vantrel_extension_files} ${PROJECT_SOURCE_DIR}/scripts/package-extension
+    COMMENT "Building ${VANTREL_EXTENSION_ZIP}" VERBATIM)
+  add_custom_target(extension-zip ALL DEPENDS ${VANTREL_EXTENSION_ZIP})
+  if(NOT WIN32)
+    install(FILES ${VANTREL_EXTENSION_ZIP} DESTINATION ${CMAKE_INSTALL_DATADIR}/vantrel)
+  endif()
+else()
+  message(STATUS "bash or python3 not found: no browser extension zip in this build")
+  add_custom_target(extension-zip)
+endif()
+if(NOT WIN32)
+  install(FILES bookmarklet/install.html RENAME bookmarklet.html
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/vantrel)
+endif()
 
 # The manual page and the shell completions, for every system with man and those shells.
 if(NOT WIN32)
@@ -31,22 +79,27 @@ if(NOT APPLE AND NOT WIN32)
   install(FILES packaging/linux/vantrel.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
   # Installed in place (no DESTDIR), the entry takes effect at once: the desktop database of the
   # prefix maps the "vantrel" scheme to it. Staged installs and packages leave that to the
-  # target system (the package's postinst).
+  # target system (the package's postinst). A database that this makes anew is an installed
+  # file, for `make uninstall` to remove.
   install(CODE "
     if(\"\$ENV{DESTDIR}\" STREQUAL \"\")
       find_program(_vantrel_update_desktop_database update-desktop-database)
       if(_vantrel_update_desktop_database)
+        set(_vantrel_applications \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications\")
+        if(NOT EXISTS \"\${_vantrel_applications}/mimeinfo.cache\")
+          list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${_vantrel_applications}/mimeinfo.cache\")
+        endif()
         execute_process(COMMAND \${_vantrel_update_desktop_database} -q
-                        \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications\")
+                        \"\${_vantrel_applications}\")
       endif()
     endif()
   ")
 endif()
 
 # The browser host's native-messaging manifests, naming the installed host by its absolute
-# path (the prefix is known only at install time; DESTDIR is not part of it). Chromium-family
-# browsers read system manifests only from fixed folders under /etc, whatever the prefix;
-# Firefox reads /usr/lib/mozilla/native-messaging-hosts, which is the prefix's folder for /usr.
+# path (the prefix is known only at install time; DESTDIR is not part of it). Where they go
+# (the folders under /etc, or the user's own browser folders for a prefix in the home folder):
+# cmake/install-browser-host.cmake.
 if(NOT APPLE AND NOT WIN32)
   install(CODE "
     set(VANTREL_SOURCE_DIR \"${PROJECT_SOURCE_DIR}\")

@@ -7,6 +7,10 @@ set(VANTREL_ZIP ${PROJECT_BINARY_DIR}/vantrel-${PROJECT_VERSION}-windows-x64.zip
 set(windows_packaging ${PROJECT_SOURCE_DIR}/packaging/windows)
 set(browser_host_templates ${PROJECT_SOURCE_DIR}/packaging/browser-host/chromium.json.in
     ${PROJECT_SOURCE_DIR}/packaging/browser-host/firefox.json.in)
+# Both carry the extension zip (made beside the programs: cmake/install.cmake) and the
+# bookmarklet's page.
+set(one_click_files extension-zip ${VANTREL_EXTENSION_ZIP}
+    ${PROJECT_SOURCE_DIR}/bookmarklet/install.html)
 
 configure_file(doc/vantrel.1.in ${PROJECT_BINARY_DIR}/doc/vantrel.1 @ONLY)
 
@@ -14,13 +18,13 @@ add_custom_command(OUTPUT ${VANTREL_MSI}
   COMMAND ${VANTREL_BASH_FOR_PACKAGES} ${windows_packaging}/build-msi
           ${PROJECT_VERSION} $<TARGET_FILE_DIR:vantrel> ${VANTREL_MSI}
   DEPENDS vantrel vantrel-browser-host ${windows_packaging}/vantrel.wxs
-          ${windows_packaging}/build-msi ${browser_host_templates}
+          ${windows_packaging}/build-msi ${browser_host_templates} ${one_click_files}
   COMMENT "Building ${VANTREL_MSI}" VERBATIM)
 add_custom_command(OUTPUT ${VANTREL_ZIP}
   COMMAND ${VANTREL_BASH_FOR_PACKAGES} ${windows_packaging}/build-zip
           $<TARGET_FILE:vantrel> ${PROJECT_BINARY_DIR}/doc/vantrel.1 ${VANTREL_ZIP}
   DEPENDS vantrel vantrel-browser-host ${PROJECT_BINARY_DIR}/doc/vantrel.1
-          ${windows_packaging}/build-zip ${browser_host_templates}
+          ${windows_packaging}/build-zip ${browser_host_templates} ${one_click_files}
           ${windows_packaging}/install.ps1 ${windows_packaging}/uninstall.ps1
           ${windows_packaging}/README.txt
   COMMENT "Building ${VANTREL_ZIP}" VERBATIM)

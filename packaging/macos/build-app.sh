@@ -3,7 +3,8 @@
 # Usage: packaging/macos/build-app.sh [FOLDER]   (default: ~/Applications)
 # Needs the Xcode command line tools' osacompile and codesign (both ship with macOS).
 set -eu
-here=$(cd "$(dirname "$0")" && pwd)
+unset CDPATH
+here=$(cd -- "$(dirname -- "$0")" && pwd)
 folder=${1:-"$HOME/Applications"}
 app="$folder/Vantrel.app"
 

@@ -1,60 +1,147 @@
 <#
 .SYNOPSIS
-  Installs vantrel for the current user from the portable zip: the same files and registry
-  values as the MSI, without administrator rights.
+  Installs vantrel for the current user from the portable zip or from a build: the same files
+  and registry values as the MSI, without administrator rights.
 .DESCRIPTION
-  Writes exactly what vantrel-<version>-x64.msi writes (keep the two in step):
-  - %LOCALAPPDATA%\Programs\vantrel\vantrel.exe;
+  Writes exactly what vantrel-<version>-x64.msi writes (vantrel.wxs; keep the two in step):
+  - into %LOCALAPPDATA%\Programs\vantrel: vantrel.exe; vantrel-browser-host.exe with its
+    native-messaging manifests dev.vantrel.host.json (Chrome, Chromium, Edge; Brave reads
+    Chrome's) and dev.vantrel.host.firefox.json (Firefox), each naming the host by its file
+    name (Windows reads that beside the manifest); the browser extension's zip and the
+    bookmarklet's page (bookmarklet.html);
   - HKCU\Software\Classes\vantrel: default value "URL:vantrel", "URL Protocol" = "",
-    DefaultIcon = "<exe>",0 and shell\open\command = "<exe>" "%1" (the link quoted, so that
-    it stays one argument);
-  - the folder, with a trailing backslash, appended to the user's PATH (HKCU\Environment);
-  - the browser host: vantrel-browser-host.exe beside vantrel.exe, its native-messaging
-    manifests dev.vantrel.host.json (Chrome, Chromium, Edge; Brave reads Chrome's) and
-    dev.vantrel.host.firefox.json (Firefox), each naming the host by its file name (Windows
-    reads that beside the manifest), and
-    HKCU\Software\{Google\Chrome,Chromium,Microsoft\Edge,Mozilla}\NativeMessagingHosts\dev.vantrel.host
-    with the manifest's path as default value.
-  uninstall.ps1 removes all of it again.
+    DefaultIcon = "<exe>",0 and shell\open\command = "<exe>" -- "%1" ("--" ends the options,
+    so that nothing in a link ever becomes one);
+  - HKCU\Software\{Google\Chrome,Chromium,Microsoft\Edge,Mozilla}\NativeMessagingHosts\dev.vantrel.host
+    with the manifest's path as default value;
+  - the folder, with a trailing backslash, appended to the user's PATH (HKCU\Environment).
+  It changes nothing until every input is found and readable and every file it replaces can be
+  replaced (a browser running the host holds vantrel-browser-host.exe open): then it says what
+  is wrong and ends with status 1. uninstall.ps1 removes all of it again.
 .PARAMETER Exe
-  The vantrel.exe to install. Default: the one beside this script. vantrel-browser-host.exe
-  and the manifest templates (browser-host\*.json.in) are taken from beside this script.
+  The vantrel.exe to install. Default: the one beside this script (the zip's layout).
+.PARAMETER BrowserHost
+  vantrel-browser-host.exe. Default: beside Exe, where the build puts it.
+.PARAMETER Templates
+  The folder of the host's manifest templates (chromium.json.in, firefox.json.in). Default:
+  browser-host beside this script (the zip), else packaging\browser-host of the source tree.
+.PARAMETER ExtensionZip
+  The browser extension's zip. Default: vantrel-extension-*.zip beside this script, else
+  beside Exe (the build makes it there).
+.PARAMETER Bookmarklet
+  The bookmarklet's page. Default: bookmarklet.html beside this script, else
+  bookmarklet\install.html of the source tree.
 .EXAMPLE
   powershell -ExecutionPolicy Bypass -File install.ps1
+.EXAMPLE
+  powershell -ExecutionPolicy Bypass -File packaging\windows\install.ps1 -Exe build\release\vantrel.exe
 #>
-param([string]$Exe = (Join-Path $PSScriptRoot 'vantrel.exe'))
+param(
+  [string]$Exe = (Join-Path $PSScriptRoot 'vantrel.exe'),
+  [string]$BrowserHost = '',
+  [string]$Templates = '',
+  [string]$ExtensionZip = '',
+  [string]$Bookmarklet = ''
+)
 $ErrorActionPreference = 'Stop'
-
-$dir = Join-Path $env:LOCALAPPDATA 'Programs\vantrel'
-$target = Join-Path $dir 'vantrel.exe'
-New-Item -ItemType Directory -Path $dir -Force | Out-Null
-Copy-Item -LiteralPath $Exe -Destination $target -Force
-
-$key = 'HKCU:\Software\Classes\vantrel'
-New-Item -Path $key -Force | Out-Null
-Set-Item -Path $key -Value 'URL:vantrel'
-New-ItemProperty -Path $key -Name 'URL Protocol' -Value '' -PropertyType String -Force | Out-Null
-New-Item -Path "$key\DefaultIcon" -Force | Out-Null
-Set-Item -Path "$key\DefaultIcon" -Value ('"{0}",0' -f $target)
-New-Item -Path "$key\shell\open\command" -Force | Out-Null
-Set-Item -Path "$key\shell\open\command" -Value ('"{0}" "%1"' -f $target)
-
-# The browser host and its manifests: the templates with the host's file name as its path.
-$hostName = 'dev.vantrel.host'
-Copy-Item -LiteralPath (Join-Path $PSScriptRoot 'vantrel-browser-host.exe') -Destination $dir -Force
-$utf8 = New-Object System.Text.UTF8Encoding($false)
-$manifests = @{ 'chromium' = "$hostName.json"; 'firefox' = "$hostName.firefox.json" }
-foreach ($kind in $manifests.Keys) {
-  $template = Join-Path $PSScriptRoot "browser-host\$kind.json.in"
-  $text = [System.IO.File]::ReadAllText($template, $utf8)
-  $text = $text.Replace('@VANTREL_HOST_PATH@', 'vantrel-browser-host.exe')
-  [System.IO.File]::WriteAllText((Join-Path $dir $manifests[$kind]), $text, $utf8)
+function Fail([string]$message) {
+  [Console]::Error.WriteLine("install.ps1: $message")
+  exit 1
 }
-foreach ($entry in @(@('Google\Chrome', 'chromium'), @('Chromium', 'chromium'),
-                     @('Microsoft\Edge', 'chromium'), @('Mozilla', 'firefox'))) {
-  $hostKey = "HKCU:\Software\$($entry[0])\NativeMessagingHosts\$hostName"
-  New-Item -Path $hostKey -Force | Out-Null
-  Set-Item -Path $hostKey -Value (Join-Path $dir $manifests[$entry[1]])
+# The first of the candidates that is an existing file, as a full path; '' when none is.
+function Find-File([string[]]$candidates) {
+  foreach ($candidate in $candidates) {
+    if ($candidate -and (Test-Path -LiteralPath $candidate -PathType Leaf)) {
+      return (Resolve-Path -LiteralPath $candidate).ProviderPath
+    }
+  }
+  return ''
+}
+function Find-Zip([string[]]$folders) {
+  foreach ($folder in $folders) {
+    if ($folder -and (Test-Path -LiteralPath $folder -PathType Container)) {
+      $zip = Get-ChildItem -LiteralPath $folder -Filter 'vantrel-extension-*.zip' | Select-Object -First 1
+      if ($zip) { return $zip.FullName }
+    }
+  }
+  return ''
+}
+
+# 1. Every input, found and read before anything changes.
+$source = Join-Path $PSScriptRoot '..\..'
+$exeDir = if (Test-Path -LiteralPath $Exe -PathType Leaf) { Split-Path -Parent (Resolve-Path -LiteralPath $Exe).ProviderPath } else { '' }
+$templateDirs = if ($Templates) { @($Templates) } else {
+  @((Join-Path $PSScriptRoot 'browser-host'), (Join-Path $source 'packaging\browser-host'))
+}
+$inputs = [ordered]@{
+  'vantrel.exe' = Find-File @($Exe)
+  'vantrel-browser-host.exe' = Find-File $(if ($BrowserHost) { @($BrowserHost) } else {
+      @($(if ($exeDir) { Join-Path $exeDir 'vantrel-browser-host.exe' }), (Join-Path $PSScriptRoot 'vantrel-browser-host.exe')) })
+  'chromium.json.in' = Find-File @($templateDirs | ForEach-Object { Join-Path $_ 'chromium.json.in' })
+  'firefox.json.in' = Find-File @($templateDirs | ForEach-Object { Join-Path $_ 'firefox.json.in' })
+  'vantrel-extension-*.zip' = $(if ($ExtensionZip) { Find-File @($ExtensionZip) } else { Find-Zip @($PSScriptRoot, $exeDir) })
+  'bookmarklet.html' = Find-File $(if ($Bookmarklet) { @($Bookmarklet) } else {
+      @((Join-Path $PSScriptRoot 'bookmarklet.html'), (Join-Path $source 'bookmarklet\install.html')) })
+}
+$missing = @($inputs.Keys | Where-Object { -not $inputs[$_] })
+if ($missing.Count -gt 0) {
+  Fail ("not found: $($missing -join ', ') (see install.ps1 -? for where they are looked for); nothing was changed")
+}
+$utf8 = New-Object System.Text.UTF8Encoding($false)
+# The host's manifests: the template of each, with the host's file name as its path.
+$manifests = [ordered]@{ 'dev.vantrel.host.json' = 'chromium.json.in'; 'dev.vantrel.host.firefox.json' = 'firefox.json.in' }
+try {
+  foreach ($name in @($manifests.Keys)) {
+    $template = $inputs[$manifests[$name]]
+    $text = [System.IO.File]::ReadAllText($template, $utf8)
+    if (-not $text.Contains('@VANTREL_HOST_PATH@')) { Fail "$template is no manifest template; nothing was changed" }
+    $manifests[$name] = $text.Replace('@VANTREL_HOST_PATH@', 'vantrel-browser-host.exe')
+  }
+} catch { Fail "cannot read a manifest template: $($_.Exception.Message); nothing was changed" }
+
+# 2. The files to write, as the MSI's File table: name in the folder -> where it comes from.
+$dir = Join-Path $env:LOCALAPPDATA 'Programs\vantrel'
+$copies = [ordered]@{
+  'vantrel.exe' = $inputs['vantrel.exe']
+  'vantrel-browser-host.exe' = $inputs['vantrel-browser-host.exe']
+  (Split-Path -Leaf $inputs['vantrel-extension-*.zip']) = $inputs['vantrel-extension-*.zip']
+  'bookmarklet.html' = $inputs['bookmarklet.html']
+}
+# Each one that exists must be replaceable: a running program (the host, while a browser talks
+# to it) cannot be opened for writing.
+foreach ($name in @($copies.Keys) + @($manifests.Keys)) {
+  $file = Join-Path $dir $name
+  if (Test-Path -LiteralPath $file) {
+    try { [System.IO.File]::Open($file, 'Open', 'ReadWrite', 'None').Close() }
+    catch { Fail "$file is in use (close the browsers, or end vantrel-browser-host.exe) and run again; nothing was changed" }
+  }
+}
+
+# 3. The changes: files, then the registry (the MSI's Registry table), then PATH.
+New-Item -ItemType Directory -Path $dir -Force | Out-Null
+foreach ($name in $copies.Keys) {
+  Copy-Item -LiteralPath $copies[$name] -Destination (Join-Path $dir $name) -Force
+}
+foreach ($name in $manifests.Keys) {
+  [System.IO.File]::WriteAllText((Join-Path $dir $name), $manifests[$name], $utf8)
+}
+
+# The MSI's Registry table, row for row (key under HKCU, value name, data; '' names the default
+# value), [INSTALLDIR] standing for the folder with its trailing backslash as in the MSI.
+$registry = @(
+  @('Software\Classes\vantrel', '', 'URL:vantrel'),
+  @('Software\Classes\vantrel', 'URL Protocol', ''),
+  @('Software\Classes\vantrel\DefaultIcon', '', '"[INSTALLDIR]vantrel.exe",0'),
+  @('Software\Classes\vantrel\shell\open\command', '', '"[INSTALLDIR]vantrel.exe" -- "%1"'),
+  @('Software\Google\Chrome\NativeMessagingHosts\dev.vantrel.host', '', '[INSTALLDIR]dev.vantrel.host.json'),
+  @('Software\Chromium\NativeMessagingHosts\dev.vantrel.host', '', '[INSTALLDIR]dev.vantrel.host.json'),
+  @('Software\Microsoft\Edge\NativeMessagingHosts\dev.vantrel.host', '', '[INSTALLDIR]dev.vantrel.host.json'),
+  @('Software\Mozilla\NativeMessagingHosts\dev.vantrel.host', '', '[INSTALLDIR]dev.vantrel.host.firefox.json')
+)
+foreach ($row in $registry) {
+  $key = [Microsoft.Win32.Registry]::CurrentUser.CreateSubKey($row[0])
+  $key.SetValue($row[1], $row[2].Replace('[INSTALLDIR]', "$dir\"), [Microsoft.Win32.RegistryValueKind]::String)
+  $key.Close()
 }
 
 # The user's PATH as stored: %NAME% parts stay unexpanded and the value keeps its kind.

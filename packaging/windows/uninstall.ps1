@@ -1,8 +1,9 @@
 <#
 .SYNOPSIS
-  Removes what install.ps1 wrote for the current user: the program and the browser host with
-  its manifests in %LOCALAPPDATA%\Programs\vantrel, HKCU\Software\Classes\vantrel, the host's
-  NativeMessagingHosts keys and the folder's entry in the user's PATH.
+  Removes what install.ps1 wrote for the current user: the program, the browser host with its
+  manifests, the extension zip and the bookmarklet's page in %LOCALAPPDATA%\Programs\vantrel,
+  HKCU\Software\Classes\vantrel, the host's NativeMessagingHosts keys and the folder's entry
+  in the user's PATH.
 #>
 $ErrorActionPreference = 'Stop'
 
@@ -27,8 +28,12 @@ if ($environment.GetValueNames() -contains 'PATH') {
 }
 $environment.Close()
 
-foreach ($name in 'vantrel.exe', 'vantrel-browser-host.exe', 'dev.vantrel.host.json',
-                  'dev.vantrel.host.firefox.json') {
+$names = @('vantrel.exe', 'vantrel-browser-host.exe', 'dev.vantrel.host.json',
+           'dev.vantrel.host.firefox.json', 'bookmarklet.html')
+if (Test-Path -LiteralPath $dir) {
+  $names += @(Get-ChildItem -LiteralPath $dir -Filter 'vantrel-extension-*.zip' | ForEach-Object { $_.Name })
+}
+foreach ($name in $names) {
   $file = Join-Path $dir $name
   if (Test-Path -LiteralPath $file) { Remove-Item -LiteralPath $file -Force }
 }

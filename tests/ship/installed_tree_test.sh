@@ -20,10 +20,13 @@ chromium_manifests=(
   ./etc/opt/edge/native-messaging-hosts/dev.vantrel.host.json
   ./etc/brave/native-messaging-hosts/dev.vantrel.host.json
 )
+extension_version=$(sed -n 's/^ *"version": *"\([^"]*\)".*/\1/p' \
+  "$(dirname "$0")/../../browser-extension/manifest.json")
 expected_files() {
   printf '%s\n' bin/vantrel bin/vantrel-browser-host share/applications/vantrel.desktop \
     share/bash-completion/completions/vantrel share/fish/vendor_completions.d/vantrel.fish \
-    share/man/man1/vantrel.1 "share/zsh/$1/_vantrel" \
+    share/man/man1/vantrel.1 "share/zsh/$1/_vantrel" share/vantrel/bookmarklet.html \
+    "share/vantrel/vantrel-extension-$extension_version.zip" \
     lib/mozilla/native-messaging-hosts/dev.vantrel.host.json "${chromium_manifests[@]}" | sort
 }
 

@@ -54,10 +54,13 @@ manifests=(
   ./etc/brave/native-messaging-hosts/dev.vantrel.host.json
   ./usr/lib/mozilla/native-messaging-hosts/dev.vantrel.host.json
 )
+extension_version=$(sed -n 's/^ *"version": *"\([^"]*\)".*/\1/p' \
+  "$(dirname "$0")/../../browser-extension/manifest.json")
 check_eq "package contents" "$(printf '%s\n' ./usr/bin/vantrel ./usr/bin/vantrel-browser-host \
   ./usr/share/applications/vantrel.desktop ./usr/share/bash-completion/completions/vantrel \
   ./usr/share/fish/vendor_completions.d/vantrel.fish ./usr/share/man/man1/vantrel.1 \
-  ./usr/share/zsh/vendor-completions/_vantrel "${manifests[@]}" | sort)" \
+  ./usr/share/zsh/vendor-completions/_vantrel ./usr/share/vantrel/bookmarklet.html \
+  "./usr/share/vantrel/vantrel-extension-$extension_version.zip" "${manifests[@]}" | sort)" \
   "$(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort)"
 
 # The extracted binary runs.

@@ -65,6 +65,20 @@ check_eq "Environment row" $'PATH\t=-PATH\t[~];[INSTALLDIR]\tProgram' \
 check_eq "environment actions scheduled" $'RemoveEnvironmentStrings\t\t3300\nWriteEnvironmentStrings\t\t5200' \
   "$(msiinfo export "$msi" InstallExecuteSequence | tr -d '\r' | grep EnvironmentStrings | sort)"
 
+# install.ps1 writes the MSI's Registry table row for row, and the MSI's files: the two are
+# kept in step by hand (PowerShell does not run here), so any drift shows.
+check_eq "install.ps1's registry rows are the MSI's" \
+  "$(msiinfo export "$msi" Registry | tr -d '\r' | tail -n +4 | cut -f3-5 | LC_ALL=C sort)" \
+  "$(tr -d '\r' <packaging/windows/install.ps1 |
+    sed -n "s/^  @('\([^']*\)', '\([^']*\)', '\([^']*\)'),\{0,1\}\$/\1\t\2\t\3/p" | LC_ALL=C sort)"
+for file in $(msiinfo export "$msi" File | tr -d '\r' | tail -n +4 | cut -f3 | sed 's/.*|//'); do
+  case $file in
+    vantrel-extension-*.zip) pattern='vantrel-extension-*.zip' ;;
+    *) pattern=$file ;;
+  esac
+  check "install.ps1 writes the MSI's $file" grep -qF "'$pattern'" packaging/windows/install.ps1
+done
+
 path_before=$(user_path || true)
 check_eq "msiexec /i exits 0" 0 "$("$wine" msiexec /i "$msi" /qn >/dev/null 2>&1; echo $?)"
 
@@ -75,8 +89,12 @@ exe="$dir\\vantrel.exe"
 check "vantrel.exe installed unchanged" cmp -s "$build/vantrel.exe" "$dir_unix/vantrel.exe"
 check "vantrel-browser-host.exe installed unchanged" \
   cmp -s "$build/vantrel-browser-host.exe" "$dir_unix/vantrel-browser-host.exe"
+extension_zip=$(cd "$build" && ls vantrel-extension-*.zip)
+check "the extension zip installed unchanged" cmp -s "$build/$extension_zip" "$dir_unix/$extension_zip"
+check "the bookmarklet's page installed" cmp -s bookmarklet/install.html "$dir_unix/bookmarklet.html"
 check_eq "nothing else in the install folder" \
-  "$(printf '%s\n' dev.vantrel.host.firefox.json dev.vantrel.host.json vantrel-browser-host.exe vantrel.exe)" \
+  "$(printf '%s\n' bookmarklet.html dev.vantrel.host.firefox.json dev.vantrel.host.json \
+    vantrel-browser-host.exe "$extension_zip" vantrel.exe | LC_ALL=C sort)" \
   "$(ls -A "$dir_unix" | LC_ALL=C sort)"
 for manifest in dev.vantrel.host.json dev.vantrel.host.firefox.json; do
   check_eq "$manifest: the host by its file name" '"vantrel-browser-host.exe"' \
@@ -102,7 +120,7 @@ check "link: URL Protocol present" reg_value "$key" "URL Protocol"
 check_eq "link: URL Protocol empty" "" "$(reg_value "$key" "URL Protocol")"
 check_eq "link: icon" "\"$exe\",0" "$(reg_value "$key\\DefaultIcon")"
 command=$(reg_value "$key\\shell\\open\\command")
-check_eq "link: open command" "\"$exe\" \"%1\"" "$command"
+check_eq "link: open command" "\"$exe\" -- \"%1\"" "$command"
 check_eq "PATH: the install folder appended" "${path_before:+$path_before;}$dir\\" "$(user_path)"
 check_eq "one version installed" "$version" "$(installed | cut -d' ' -f2)"
 
@@ -123,6 +141,27 @@ my_drive_win="$profile_win\\Google Drive\\My Drive"
 check_eq "link: Explorer opened the folder" $'explorer\t'"${my_drive_win//\\/\\\\}" \
   "$(cat "$profile/fake.log" 2>/dev/null)"
 
+# Links whose text a program handed over unescaped: a '"' closes the quoted "%1" and what
+# follows would be options (a terminal instead of Explorer, no opening at all, the help). After
+# "--" it is all positional text: a usage error (status 2), nothing opened, nothing on stdout.
+hostile_links=(
+  'vantrel://open?url=https%3A%2F%2Fdrive.google.com%2Fdrive%2Fmy-drive" "--open=terminal'
+  'vantrel://open?url=https%3A%2F%2Fdrive.google.com%2Fdrive%2Fmy-drive" "--open=none'
+  'vantrel:x" "--help'
+)
+for hostile in "${hostile_links[@]}"; do
+  rm -f "$profile/fake.log"
+  status=0
+  "$wine" "$build/tests/vantrel_run_command_line.exe" \
+    "USERPROFILE=$profile_win" "LOCALAPPDATA=$profile_win\\AppData\\Local" \
+    "PATH=$fakes_win;C:\\windows\\system32" "VANTREL_FAKE_LOG=$profile_win\\fake.log" \
+    -- "${command//%1/$hostile}" >"$work/hostile.out" 2>"$work/hostile.err" || status=$?
+  run_out=$(tr -d '\r' <"$work/hostile.out")
+  check_eq "hostile link ${hostile@Q}: a usage error" 2 "$status"
+  check_eq "hostile link ${hostile@Q}: nothing on stdout (no path, no help)" "" "$run_out"
+  check_eq "hostile link ${hostile@Q}: nothing opened" "" "$(cat "$profile/fake.log" 2>/dev/null)"
+done
+
 # A newer version over the older one: one version left, the same values, PATH entry once.
 newer=${version%.*}.$((${version##*.} + 1))
 packaging/windows/build-msi "$newer" "$build" "$work/vantrel-$newer-x64.msi" 2>/dev/null
@@ -130,7 +169,7 @@ check_eq "upgrade: msiexec /i exits 0" 0 \
   "$("$wine" msiexec /i "$work/vantrel-$newer-x64.msi" /qn >/dev/null 2>&1; echo $?)"
 check_eq "upgrade: only the newer version installed" "$newer" "$(installed | cut -d' ' -f2)"
 check "upgrade: vantrel.exe in place" cmp -s "$build/vantrel.exe" "$dir_unix/vantrel.exe"
-check_eq "upgrade: open command" "\"$exe\" \"%1\"" "$(reg_value "$key\\shell\\open\\command")"
+check_eq "upgrade: open command" "\"$exe\" -- \"%1\"" "$(reg_value "$key\\shell\\open\\command")"
 check_eq "upgrade: PATH entry once" "${path_before:+$path_before;}$dir\\" "$(user_path)"
 
 check_eq "msiexec /x exits 0" 0 \
@@ -146,10 +185,10 @@ check_eq "uninstall: PATH as before" "$path_before" "$(user_path || true)"
 # The zip: one folder holding the program, the scripts, the manual and the README.
 zip_name=$(basename "$zip" .zip)
 check_eq "zip: contents" "$(printf '%s\n' "$zip_name/" "$zip_name/README.txt" \
-  "$zip_name/browser-host/" "$zip_name/browser-host/chromium.json.in" \
+  "$zip_name/bookmarklet.html" "$zip_name/browser-host/" "$zip_name/browser-host/chromium.json.in" \
   "$zip_name/browser-host/firefox.json.in" "$zip_name/install.ps1" "$zip_name/uninstall.ps1" \
-  "$zip_name/vantrel-browser-host.exe" "$zip_name/vantrel.exe" \
-  "$zip_name/vantrel.txt")" "$(cmake -E tar tf "$zip" | LC_ALL=C sort)"
+  "$zip_name/vantrel-browser-host.exe" "$zip_name/$extension_zip" "$zip_name/vantrel.exe" \
+  "$zip_name/vantrel.txt" | LC_ALL=C sort)" "$(cmake -E tar tf "$zip" | LC_ALL=C sort)"
 mkdir "$work/zip"
 (cd "$work/zip" && cmake -E tar xf "$zip")
 check "zip: vantrel.exe is the built one" cmp -s "$build/vantrel.exe" "$work/zip/$zip_name/vantrel.exe"

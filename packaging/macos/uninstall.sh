@@ -1,0 +1,92 @@
+#!/bin/sh
+# Removes vantrel as install.sh installed it on macOS: exactly what install.sh noted in
+# PREFIX/share/vantrel/installed.txt. Files under the prefix; for the user who runs it (the one
+# who ran sudo, under sudo), the browsers' host manifests and Vantrel.app, whose "vantrel:" link
+# registration Launch Services drops; then each folder install.sh made, when it is empty.
+# Usage: sh uninstall.sh [--prefix DIR]
+#   Run from PREFIX/share/vantrel, it removes that install; from the package, the one under
+#   /usr/local, or PREFIX=DIR / --prefix DIR.
+set -eu
+unset CDPATH
+
+fail() {
+  echo "uninstall.sh: $*" >&2
+  exit 1
+}
+here=$(cd -- "$(dirname -- "$0")" && pwd -P) || fail "cannot find the script's folder"
+if [ -f "$here/installed.txt" ]; then
+  prefix=$(dirname -- "$(dirname -- "$here")")
+else
+  prefix=/usr/local
+fi
+prefix=${PREFIX:-$prefix}
+
+usage() {
+  echo "usage: sh uninstall.sh [--prefix DIR]   (PREFIX=DIR works too)" >&2
+  exit "$1"
+}
+while [ $# -gt 0 ]; do
+  case $1 in
+    --prefix) [ $# -ge 2 ] || usage 2; prefix=$2; shift 2 ;;
+    --prefix=*) prefix=${1#--prefix=}; shift ;;
+    -h | --help) usage 0 ;;
+    *) echo "uninstall.sh: unknown argument: $1" >&2; usage 2 ;;
+  esac
+done
+[ -n "$prefix" ] || usage 2
+case $prefix in /*) ;; *) prefix=$(pwd -P)/$prefix ;; esac
+record=$prefix/share/vantrel/installed.txt
+[ -f "$record" ] || fail "$record does not exist: nothing was installed under $prefix by install.sh"
+# Every line names what it is; anything else means the list is not install.sh's.
+if grep -Ev '^(file|folder|user-file|user-folder|app) /' "$record" >/dev/null; then
+  fail "$record holds lines that install.sh does not write; nothing was removed"
+fi
+
+# as_user COMMAND...: runs a per-user step as the user who ran sudo, or as ourselves.
+as_user() {
+  if [ "$(id -u)" -eq 0 ] && [ -n "${SUDO_USER:-}" ] && [ "$SUDO_USER" != root ]; then
+    sudo -H -u "$SUDO_USER" "$@"
+  else
+    "$@"
+  fi
+}
+# lines KIND: the paths of that kind, deepest first (a folder's contents before the folder).
+lines() { sed -n "s|^$1 ||p" "$record" | LC_ALL=C sort -r -u; }
+
+# The user's part first: the applet (unregistered, then removed), the manifests, their folders.
+lines app | as_user sh -c '
+  set -eu
+  lsregister=/System/Library/Frameworks/CoreServices.framework/Frameworks/LaunchServices.framework/Support/lsregister
+  while IFS= read -r app; do
+    [ -e "$app" ] || continue
+    [ ! -x "$lsregister" ] || "$lsregister" -u "$app" || :
+    rm -rf -- "$app" || { echo "uninstall.sh: cannot remove $app" >&2; exit 1; }
+    echo "removed $app"
+  done' || fail "the steps for the user failed (see above)"
+{ lines user-file; lines user-folder; } | as_user sh -c '
+  set -eu
+  while IFS= read -r path; do
+    if [ -d "$path" ]; then
+      rmdir -- "$path" 2>/dev/null && echo "removed $path/" || :
+    elif [ -e "$path" ] || [ -L "$path" ]; then
+      rm -f -- "$path" || { echo "uninstall.sh: cannot remove $path" >&2; exit 1; }
+      echo "removed $path"
+    fi
+  done' || fail "the steps for the user failed (see above)"
+
+# Then the prefix: the files, installed.txt itself, and the folders left empty.
+files=$(lines file)
+folders=$(lines folder)
+printf '%s\n' "$files" | while IFS= read -r path; do
+  [ -n "$path" ] || continue
+  if [ -e "$path" ] || [ -L "$path" ]; then
+    rm -f -- "$path" || fail "cannot remove $path"
+    echo "removed $path"
+  fi
+done
+rm -f -- "$record" || fail "cannot remove $record"
+printf '%s\n' "$folders" | while IFS= read -r path; do
+  [ -n "$path" ] && [ -d "$path" ] || continue
+  rmdir -- "$path" 2>/dev/null && echo "removed $path/" || :
+done
+echo "vantrel is removed from $prefix."
