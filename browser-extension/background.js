@@ -8,10 +8,12 @@
 // browser tests do.
 'use strict';
 
+// The host's name and how a missing host shows: host.js, which Firefox loads before this script.
+globalThis.importScripts?.('host.js');
+
 // Firefox offers promise-based APIs as `browser`; Chromium's `chrome` returns promises too.
 const api = globalThis.browser ?? globalThis.chrome;
 
-const HOST_NAME = 'dev.vantrel.host';
 const DRIVE_HOSTS = ['drive.google.com', 'docs.google.com'];
 const DRIVE_PATTERNS = DRIVE_HOSTS.flatMap((host) => [`https://${host}/*`, `http://${host}/*`]);
 const MENU_LINK = 'vantrel-open-link';
@@ -24,20 +26,13 @@ const DEFAULT_SETTINGS = { open: 'files', promo: true };
 const PARENT_FALLBACK_PREFIX = '未同期のため親を開きました: ';
 const NOT_DRIVE_MESSAGE = 'このページは Google Drive / Docs ではありません。';
 const HOST_MISSING_MESSAGE =
-  'vantrel-browser-host がインストールされていません。README の「The browser extension」の' +
-  '手順でインストールしてください。今回は vantrel: リンクで開きます。';
+  'vantrel-browser-host がインストールされていません。今回は vantrel: リンクで開きます。' +
+  'この通知をクリックすると、インストールの手順を表示します。';
+// The notification that says the host is missing; a click on it opens the help.
+const HOST_MISSING_NOTIFICATION = 'vantrel-host-missing';
+const HELP_PAGE = 'options.html#help';
 const HOST_FAILED_PREFIX = 'vantrel-browser-host から応答がありません: ';
 const BAD_ANSWER_MESSAGE = 'vantrel-browser-host の応答を読めませんでした。';
-
-// What the browser says when no host of that name is registered for this extension, when the
-// registration does not admit it, or when its program cannot be started: Chromium's and
-// Firefox's wording.
-const HOST_MISSING_ERRORS = [
-  /native messaging host not found/i,
-  /native messaging host is forbidden/i,
-  /failed to start native messaging host/i,
-  /no such native application/i,
-];
 
 function isDriveAddress(address) {
   if (typeof address !== 'string') return false;
@@ -78,13 +73,24 @@ function describeAnswer(answer) {
   return BAD_ANSWER_MESSAGE;
 }
 
-async function notify(message) {
-  await api.notifications.create({
+// Shows one notification; `id` (optional) names it, for the click handler.
+async function notify(message, id) {
+  const options = {
     type: 'basic',
     iconUrl: api.runtime.getURL('icons/vantrel-128.png'),
     title: NOTIFICATION_TITLE,
     message,
-  });
+  };
+  await (id ? api.notifications.create(id, options) : api.notifications.create(options));
+}
+
+// A click on the notification that says the host is missing opens the help in a tab.
+async function onNotificationClicked(id) {
+  if (id !== HOST_MISSING_NOTIFICATION) return undefined;
+  await api.notifications.clear(id);
+  const url = api.runtime.getURL(HELP_PAGE);
+  await api.tabs.create({ url });
+  return url;
 }
 
 // Without the host the "vantrel:" link still reaches the command where it is registered: the
@@ -111,11 +117,11 @@ async function openAddress(address, tabId) {
   const request = { url: address, open: settings.open, promo: settings.promo };
   let answer;
   try {
-    answer = await api.runtime.sendNativeMessage(HOST_NAME, request);
+    answer = await api.runtime.sendNativeMessage(vantrelHost.NAME, request);
   } catch (error) {
     const text = String(error?.message ?? error);
-    if (HOST_MISSING_ERRORS.some((pattern) => pattern.test(text))) {
-      await notify(HOST_MISSING_MESSAGE);
+    if (vantrelHost.isMissing(text)) {
+      await notify(HOST_MISSING_MESSAGE, HOST_MISSING_NOTIFICATION);
       const link = await openThroughLink(address, tabId);
       return { address, request, error: text, message: HOST_MISSING_MESSAGE, link };
     }
@@ -172,12 +178,13 @@ async function onInstalled() {
 
 Object.assign(globalThis, {
   vantrel: {
-    onActionClicked, onMenuClicked, onInstalled, openAddress, describeAnswer, protocolLink,
-    isDriveAddress, loadSettings,
+    onActionClicked, onMenuClicked, onInstalled, onNotificationClicked, openAddress,
+    describeAnswer, protocolLink, isDriveAddress, loadSettings,
   },
 });
 
 api.action.onClicked.addListener(onActionClicked);
 api.contextMenus.onClicked.addListener(onMenuClicked);
+api.notifications.onClicked.addListener(onNotificationClicked);
 api.runtime.onInstalled.addListener(onInstalled);
 api.runtime.onStartup?.addListener(() => restrictActionToDrive());

@@ -2,7 +2,8 @@
 // "vantrel:" link it navigates to, and hands that link to the built binary on a fixture home.
 //
 // Environment: VANTREL_BIN (the built binary), VANTREL_SOURCE_DIR (the repository),
-// VANTREL_NODE_MODULES (where playwright-core is installed), CHROMIUM (default /usr/bin/chromium).
+// VANTREL_NODE_MODULES (where playwright-core is installed), VANTREL_SCREENSHOT_DIR (where the
+// install page's screenshots go), CHROMIUM (default /usr/bin/chromium).
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
@@ -11,6 +12,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { PLAIN_PAGE, startPageServer } from './pages.mjs';
+import { checkLayouts, requireJapaneseFont, takeScreenshots } from './typography.mjs';
 
 const env = (name) => {
   const value = process.env[name];
@@ -29,6 +31,15 @@ const READABLE = fs.readFileSync(path.join(BOOKMARKLET_DIR, 'vantrel.js'), 'utf8
 const INSTALL_PAGE = fs.readFileSync(path.join(BOOKMARKLET_DIR, 'install.html'), 'utf8');
 const NOT_DRIVE_MESSAGE = 'vantrel: このページは Google Drive / Docs ではありません。';
 const NOT_SYNCED = '[S4] ';
+// What the layout checks must find: small kana and the long-vowel mark free to start a line,
+// a line break in the source between Japanese characters, and an address wider than its box.
+const FAULTY_PAGE = `<!doctype html><html lang="ja"><head><meta charset="utf-8">
+<style>:root { line-break: normal; } .box { width: 10em; }</style></head><body>
+<p>${'アーカイブのデータとサーバーのキャッシュ、ちょっとしたメモ。'.repeat(12)}</p>
+<p>ページのアドレスを渡し、
+同期済みのフォルダを開きます。</p>
+<p class="box">https://drive.google.com/drive/folders/1FolderAbcdefghijklmnopqrstuvwxyz</p>
+</body></html>`;
 
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'vantrel-browser-'));
 // The Linux Drive mount: ~/Google Drive holding My Drive, and nothing synced beyond it.
@@ -41,8 +52,9 @@ let port;
 let context;
 
 before(async () => {
+  requireJapaneseFont();
   server = await startPageServer(work,
-    (url) => (url === '/install.html' ? INSTALL_PAGE : PLAIN_PAGE));
+    (url) => ({ '/install.html': INSTALL_PAGE, '/faulty.html': FAULTY_PAGE })[url] ?? PLAIN_PAGE);
   port = server.address().port;
 
   const hosts = ['drive.google.com', 'docs.google.com', 'example.com'];
@@ -193,4 +205,29 @@ describe('the bookmarklet elsewhere', () => {
         await page.close();
       }
     });
+
+  test('the layout checks find what they look for', async () => {
+    const page = await context.newPage();
+    try {
+      await page.goto(`https://example.com:${port}/faulty.html`);
+      const problems = await checkLayouts(page);
+      for (const kind of [/: p.box overflows: /, /: a space between Japanese characters: .*渡し、 同期/,
+        /: a line starts with "[ーぁぃぅぇぉっゃゅょァィゥェォッャュョ]"/]) {
+        assert.ok(problems.some((problem) => kind.test(problem)), `${kind}\n${problems.join('\n')}`);
+      }
+    } finally {
+      await page.close();
+    }
+  });
+
+  test('the install page is laid out well in Japanese; screenshots', async () => {
+    const page = await context.newPage();
+    try {
+      await page.goto(`https://example.com:${port}/install.html`);
+      assert.deepEqual(await checkLayouts(page), []);
+      await takeScreenshots(page, 'bookmarklet-install');
+    } finally {
+      await page.close();
+    }
+  });
 });

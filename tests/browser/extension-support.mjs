@@ -164,7 +164,8 @@ export function handOverCases({ myDrive, projects }) {
 // and whether the extension then gives the install hint and the vantrel: link, or reports the
 // failure; `firefox` holds what differs there.
 export function withoutHostCases() {
-  const installHint = /^vantrel-browser-host がインストールされていません。.*README/;
+  const installHint = new RegExp('^vantrel-browser-host がインストールされていません。' +
+    '今回は vantrel: リンクで開きます。この通知をクリックすると、インストールの手順を表示します。$');
   return [
     { name: 'no registration: the install hint and the vantrel: link', manifest: null,
       message: installHint, fallback: true },
@@ -175,6 +176,48 @@ export function withoutHostCases() {
     { name: 'a host that ends without an answer: the failure, and no link',
       manifest: '/bin/true', message: /^vantrel-browser-host から応答がありません: .+/,
       fallback: false },
+  ];
+}
+
+// A stand-in for a host of an older version, which knows no version request: it reads one
+// framed message and answers, as such a host did, that the message has no url.
+export function writeOldHost(file) {
+  const answer = { ok: false, code: 'protocol', message: 'url（文字列）がありません。' };
+  fs.writeFileSync(file, `#!${process.execPath}
+const fs = require('fs');
+const read = (n) => { const b = Buffer.alloc(n); let got = 0;
+  while (got < n) { const r = fs.readSync(0, b, got, n - got); if (r === 0) break; got += r; }
+  return b; };
+read(read(4).readUInt32LE(0));
+const json = Buffer.from(${JSON.stringify(JSON.stringify(answer))});
+const length = Buffer.alloc(4); length.writeUInt32LE(json.length);
+fs.writeSync(1, Buffer.concat([length, json]));
+`, { mode: 0o755 });
+  return file;
+}
+
+// What the options page shows of the host: each case, what the registration holds (the built
+// host, another program, or null: no registration), the state and the status line, and
+// whether the install steps for this system (Linux) follow; `firefox` holds what differs there.
+export function hostStatusCases({ hostBin, oldHost, version }) {
+  const steps = 'このパソコン（Linux）での手順:';
+  return [
+    { name: 'the built host: installed and answering, with its version', manifest: hostBin,
+      state: 'ok', text: `vantrel-browser-host はインストール済みで、応答しています（バージョン ${
+        version}）。`, steps: null },
+    { name: 'no registration: not found, with the steps', manifest: null, state: 'missing',
+      text: 'vantrel-browser-host が見つかりません。インストールしてください。', steps },
+    { name: 'a registration whose program is gone: the same', manifest: '/nonexistent/host',
+      state: 'missing', text: 'vantrel-browser-host が見つかりません。インストールしてください。',
+      steps,
+      firefox: { state: 'failed', text: /^vantrel-browser-host は登録されていますが、正しく応答しません（.+）。インストールし直してください。$/ } },
+    { name: 'a host that ends without an answer: it does not answer, with the steps',
+      manifest: '/bin/true', state: 'failed',
+      text: /^vantrel-browser-host は登録されていますが、正しく応答しません（.+）。インストールし直してください。$/,
+      steps },
+    { name: 'a host that knows no version request: too old, with the steps', manifest: oldHost,
+      state: 'old', text: 'vantrel-browser-host が古く、バージョンを答えられません。' +
+        '新しいバージョンをインストールしてください。', steps },
   ];
 }
 

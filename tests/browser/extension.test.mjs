@@ -5,8 +5,9 @@
 //
 // Environment: VANTREL_HOST_BIN (the built vantrel-browser-host), VANTREL_FIXTURE_BIN
 // (make_demo_fixture), VANTREL_FAKE_DIR (the fake desktop programs), VANTREL_SOURCE_DIR (the
-// repository), VANTREL_NODE_MODULES (where playwright-core is installed), CHROMIUM (the
-// browser binary itself; default /usr/lib/chromium/chromium, not Debian's wrapper script).
+// repository), VANTREL_NODE_MODULES (where playwright-core is installed),
+// VANTREL_SCREENSHOT_DIR (where the options page's screenshots go), CHROMIUM (the browser
+// binary itself; default /usr/lib/chromium/chromium, not Debian's wrapper script).
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
@@ -16,8 +17,10 @@ import path from 'node:path';
 import { startPageServer } from './pages.mjs';
 import {
   EXTENSION_ID, FakeLog, HOST_NAME, NOT_DRIVE_MESSAGE, checkHandOver, describeTimes,
-  handOverCases, handlerCall, makeFixtureHome, requireEnv, withoutHostCases, writeHostManifest,
+  handOverCases, handlerCall, hostStatusCases, makeFixtureHome, requireEnv, withoutHostCases,
+  writeHostManifest, writeOldHost,
 } from './extension-support.mjs';
+import { checkLayouts, requireJapaneseFont, takeScreenshots } from './typography.mjs';
 
 const HOST_BIN = requireEnv('VANTREL_HOST_BIN');
 const FIXTURE_BIN = requireEnv('VANTREL_FIXTURE_BIN');
@@ -29,6 +32,9 @@ const requireInstalled =
 const { chromium } = requireInstalled('playwright-core');
 
 const EXTENSION_DIR = path.join(SOURCE, 'browser-extension');
+const VERSION =
+  JSON.parse(fs.readFileSync(path.join(EXTENSION_DIR, 'manifest.json'), 'utf8')).version;
+const OPTIONS_PAGE = `chrome-extension://${EXTENSION_ID}/options.html`;
 
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'vantrel-extension-'));
 const home = path.join(work, 'home');
@@ -73,7 +79,33 @@ async function callHandler(handler, args, settings) {
   }, { handler, args, settings });
 }
 
+// Registers `program` as the host (null: no registration).
+function registerHost(program) {
+  if (program) {
+    writeHostManifest(hostManifest, program, 'chrome');
+  } else {
+    fs.rmSync(hostManifest, { force: true });
+  }
+}
+
+// Opens the options page and waits until it has asked the host; resolves to the page and what
+// the host's box shows.
+async function openOptions() {
+  const page = await context.newPage();
+  await page.goto(OPTIONS_PAGE);
+  await page.waitForFunction(() => document.getElementById('host').dataset.state !== 'checking');
+  const host = await page.evaluate(() => {
+    const box = document.getElementById('host');
+    const steps = document.getElementById('host-steps');
+    return { state: box.dataset.state, text: document.getElementById('host-text').textContent,
+      steps: steps.querySelector('p')?.textContent ?? null,
+      commands: [...steps.querySelectorAll('code')].map((code) => code.textContent) };
+  });
+  return { page, host };
+}
+
 before(async () => {
+  requireJapaneseFont();
   server = await startPageServer(work);
   port = server.address().port;
 
@@ -100,7 +132,8 @@ before(async () => {
   await worker.evaluate(() => {
     const create = chrome.notifications.create.bind(chrome.notifications);
     chrome.notifications.create = async (...args) => {
-      globalThis.shownNotifications?.push(args.find((arg) => typeof arg === 'object'));
+      const id = typeof args[0] === 'string' ? { id: args[0] } : {};
+      globalThis.shownNotifications?.push({ ...id, ...args.find((arg) => typeof arg === 'object') });
       return create(...args);
     };
   });
@@ -181,7 +214,7 @@ describe('the options page', () => {
       assert.equal(await page.isChecked('input[name="promo"]'), true);
       await page.check('input[name="open"][value="terminal"]');
       await page.uncheck('input[name="promo"]');
-      await page.waitForFunction(() => document.getElementById('status').textContent !== '');
+      await page.waitForFunction(() => document.getElementById('saved').textContent !== '');
       assert.deepEqual(await worker.evaluate(() => globalThis.vantrel.loadSettings()),
         { open: 'terminal', promo: false });
       // Shown again as stored.
@@ -195,7 +228,74 @@ describe('the options page', () => {
   });
 });
 
+describe('the options page: the host\'s status', () => {
+  const oldHost = writeOldHost(path.join(work, 'old-host'));
+  for (const c of hostStatusCases({ hostBin: HOST_BIN, oldHost, version: VERSION })) {
+    test(c.name, async () => {
+      registerHost(c.manifest);
+      fakeLog.clear();
+      const { page, host } = await openOptions();
+      try {
+        assert.equal(host.state, c.state);
+        if (c.text instanceof RegExp) {
+          assert.match(host.text, c.text);
+        } else {
+          assert.equal(host.text, c.text);
+        }
+        assert.equal(host.steps, c.steps);
+        // This system's steps: the Debian package's.
+        if (c.steps) assert.ok(host.commands.includes('sudo apt install ./vantrel_*_amd64.deb'));
+        // Asking for the version opens nothing.
+        assert.deepEqual(fakeLog.read(), []);
+      } finally {
+        registerHost(HOST_BIN);
+        await page.close();
+      }
+    });
+  }
+
+  test('is laid out well in Japanese with the host present and absent; screenshots', async () => {
+    for (const [name, program] of [['options-host-ok', HOST_BIN], ['options-host-missing', null]]) {
+      registerHost(program);
+      const { page } = await openOptions();
+      try {
+        assert.deepEqual(await checkLayouts(page), [], name);
+        await takeScreenshots(page, name);
+      } finally {
+        registerHost(HOST_BIN);
+        await page.close();
+      }
+    }
+  });
+});
+
 describe('without a working host', () => {
+  test('a click on the notification that the host is missing opens the help', async () => {
+    const address = 'https://drive.google.com/drive/my-drive';
+    const page = await openPage(address);
+    try {
+      registerHost(null);
+      const { notifications } =
+        await callHandler('onActionClicked', [{ id: await tabIdOf(page), url: address }]);
+      assert.equal(notifications.length, 1);
+      const opened = context.waitForEvent('page');
+      const url = await worker.evaluate((id) => globalThis.vantrel.onNotificationClicked(id),
+        notifications[0].id);
+      assert.equal(url, `${OPTIONS_PAGE}#help`);
+      const help = await opened;
+      await help.waitForLoadState();
+      assert.equal(help.url(), url);
+      assert.equal(await help.textContent('#help'), 'ヘルプ');
+      await help.close();
+      // Other notifications open nothing.
+      assert.equal(await worker.evaluate(() => globalThis.vantrel.onNotificationClicked('x')),
+        undefined);
+    } finally {
+      registerHost(HOST_BIN);
+      await page.close();
+    }
+  });
+
   for (const c of withoutHostCases()) {
     test(c.name, async () => {
       const address = 'https://drive.google.com/open?id=1DemoYearFolder&authuser=0#x';

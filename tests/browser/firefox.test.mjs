@@ -16,7 +16,8 @@ import os from 'node:os';
 import path from 'node:path';
 import {
   FakeLog, GECKO_ID, HOST_NAME, NOT_DRIVE_MESSAGE, checkHandOver, describeTimes, handOverCases,
-  handlerCall, makeFixtureHome, requireEnv, withoutHostCases, writeHostManifest,
+  handlerCall, hostStatusCases, makeFixtureHome, requireEnv, withoutHostCases, writeHostManifest,
+  writeOldHost,
 } from './extension-support.mjs';
 
 const HOST_BIN = requireEnv('VANTREL_HOST_BIN');
@@ -26,6 +27,8 @@ const SOURCE = requireEnv('VANTREL_SOURCE_DIR');
 const FIREFOX = process.env.FIREFOX || '/usr/lib/firefox-esr/firefox-esr';
 
 const EXTENSION_DIR = path.join(SOURCE, 'browser-extension');
+const VERSION =
+  JSON.parse(fs.readFileSync(path.join(EXTENSION_DIR, 'manifest.json'), 'utf8')).version;
 // The add-on's internal UUID, fixed through the profile so that its pages have a known address.
 const EXTENSION_UUID = '5f0c2a3e-7a61-4c1b-9d2e-0a7e5b1c9d01';
 
@@ -164,7 +167,8 @@ before(async () => {
     // Records each notification's options on its way to the browser.
     const create = page.browser.notifications.create;
     page.browser.notifications.create = (...args) => {
-      page.shownNotifications?.push(args.find((arg) => typeof arg === 'object'));
+      const id = typeof args[0] === 'string' ? { id: args[0] } : {};
+      page.shownNotifications?.push({ ...id, ...args.find((arg) => typeof arg === 'object') });
       return create(...args);
     };
     return '';
@@ -247,6 +251,44 @@ describe('the extension in Firefox', () => {
         assert.match(notifications[0].message, c.message);
         assert.equal(result.link,
           c.fallback ? 'vantrel://open?url=' + encodeURIComponent(address) : undefined);
+        assert.deepEqual(fakeLog.read(), []);
+      } finally {
+        writeHostManifest(hostManifest, HOST_BIN, 'firefox');
+      }
+    });
+  }
+
+  // The options page asks the host again when reloaded.
+  const oldHost = writeOldHost(path.join(work, 'old-host'));
+  for (const { firefox: differences, ...common } of
+    hostStatusCases({ hostBin: HOST_BIN, oldHost, version: VERSION })) {
+    const c = { ...common, ...differences };
+    test(`the options page: ${c.name}`, async () => {
+      try {
+        if (c.manifest) {
+          writeHostManifest(hostManifest, c.manifest, 'firefox');
+        } else {
+          fs.rmSync(hostManifest);
+        }
+        fakeLog.clear();
+        await bidi.send('browsingContext.reload', { context: optionsContext, wait: 'complete' });
+        const host = JSON.parse(await bidi.evaluate(optionsContext, `(async () => {
+          const box = document.getElementById('host');
+          const deadline = Date.now() + 10000;
+          while (box.dataset.state === 'checking' && Date.now() < deadline) {
+            await new Promise((r) => setTimeout(r, 20));
+          }
+          return JSON.stringify({ state: box.dataset.state,
+            text: document.getElementById('host-text').textContent,
+            steps: document.querySelector('#host-steps p')?.textContent ?? null });
+        })()`));
+        assert.equal(host.state, c.state);
+        if (c.text instanceof RegExp) {
+          assert.match(host.text, c.text);
+        } else {
+          assert.equal(host.text, c.text);
+        }
+        assert.equal(host.steps, c.steps);
         assert.deepEqual(fakeLog.read(), []);
       } finally {
         writeHostManifest(hostManifest, HOST_BIN, 'firefox');

@@ -28,6 +28,7 @@ const std::string kS4 =
 // the mount root and as a shortcut target), and says so.
 const std::string kThreeParents =
     " / 複数アカウントで一致（S3）。最初のマウントを採用: {R}/My Drive（他 2 件）";
+const std::string kVersionAnswer = "{\"ok\": true, \"version\": \"" VANTREL_VERSION "\"}";
 const std::string kFallbackNote = "対象は未同期の可能性があるため、存在する親フォルダを開きます。";
 
 std::string frame(const std::string& json) {
@@ -164,6 +165,12 @@ TEST(BrowserHost, AnswersEachRequestAsTheCommandLineRunsIt) {
        0,
        ok("{R}/My Drive/A/B", "metadata"),
        {}},
+      // The version alone: nothing is opened, whatever else the request holds.
+      {"{\"type\": \"version\"}", 0, kVersionAnswer, {}},
+      {"{\"type\": \"version\", \"url\": \"" + drive + "1FolderB\", \"open\": \"both\"}",
+       0,
+       kVersionAnswer,
+       {}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.request);
@@ -256,6 +263,7 @@ TEST(BrowserHost, RefusesMalformedRequestsWithAProtocolAnswer) {
   const std::string kBadOpen =
       "open の値が不正です（files, terminal, both, none から選んでください）。";
   const std::string kBadPromo = "promo は true か false である必要があります。";
+  const std::string kBadType = "type は version だけを指定できます。";
   const auto length_only = [](std::uint32_t length) {
     std::string out(sizeof length, '\0');
     std::memcpy(out.data(), &length, sizeof length);
@@ -299,6 +307,9 @@ TEST(BrowserHost, RefusesMalformedRequestsWithAProtocolAnswer) {
       {"a number as open", frame(url_request(url, ", \"open\": 1")), kBadOpen},
       {"a string as promo", frame(url_request(url, ", \"promo\": \"false\"")), kBadPromo},
       {"null as promo", frame(url_request(url, ", \"promo\": null")), kBadPromo},
+      {"an unknown type", frame(url_request(url, ", \"type\": \"open\"")), kBadType},
+      {"a type in capitals", frame("{\"type\": \"Version\"}"), kBadType},
+      {"null as type", frame(url_request(url, ", \"type\": null")), kBadType},
   };
   const HostHome home;
   for (const Case& c : kCases) {

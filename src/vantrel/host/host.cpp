@@ -29,6 +29,9 @@ int _run() {
     _answer(encode_failure(PROTOCOL_CODE, decoded.error));
     return 1;
   }
+  if (decoded.request->type == RequestType::version) {
+    return _answer(encode_version(VANTREL_VERSION)) ? 0 : 1;
+  }
   // The address comes from the request alone: a browser host never asks a browser for a tab.
   run::Request request;
   request.address = urlparse::unwrap_protocol_url(decoded.request->url);

@@ -1,5 +1,6 @@
 // The browser host: the program a browser starts for the extension's native messages. It
-// reads one request, runs it as the command line runs an address, and answers once.
+// reads one request, runs it as the command line runs an address (or only gives its version),
+// and answers once.
 #pragma once
 
 #include <string>
@@ -12,10 +13,10 @@ namespace vantrel::host {
 inline constexpr std::string_view HOST_NAME = "dev.vantrel.host";
 
 /// Reads one framed request from standard input, opens what it asks for without waiting for
-/// the programs started, and writes one framed answer to standard output; nothing else goes
-/// there. `args` (the browser's: the caller's origin, or the manifest's path and the add-on
-/// id; on Windows also the parent window) are not used. Returns 0 after a success answer,
-/// 1 after any other answer or when none could be written.
+/// the programs started (or only names the version), and writes one framed answer to
+/// standard output; nothing else goes there. `args` (the browser's: the caller's origin, or
+/// the manifest's path and the add-on id; on Windows also the parent window) are not used.
+/// Returns 0 after a success answer, 1 after any other answer or when none could be written.
 int main(const std::vector<std::string>& args);
 
 }  // namespace vantrel::host

@@ -15,6 +15,7 @@ constexpr std::string_view kNotJson = "メッセージが正しい JSON では�
 constexpr std::string_view kNotObject = "メッセージは JSON オブジェクトである必要があります。";
 constexpr std::string_view kNoUrl = "url（文字列）がありません。";
 constexpr std::string_view kBadPromo = "promo は true か false である必要があります。";
+constexpr std::string_view kBadType = "type は version だけを指定できます。";
 
 const JsonValue* _member(const JsonValue& object, const std::string& name) {
   const auto found = object.members.find(name);
@@ -33,6 +34,13 @@ DecodedRequest decode_request(std::string_view json) {
   if (document->kind != JsonValue::Kind::object) return fail(std::string(kNotObject));
 
   HostRequest request;
+  if (const JsonValue* type = _member(*document, "type")) {
+    if (type->kind != JsonValue::Kind::string || type->text != "version") {
+      return fail(std::string(kBadType));
+    }
+    request.type = RequestType::version;
+    return DecodedRequest{std::move(request), {}};
+  }
   const JsonValue* url = _member(*document, "url");
   if (url == nullptr || url->kind != JsonValue::Kind::string) return fail(std::string(kNoUrl));
   request.url = url->text;
@@ -56,6 +64,10 @@ std::string encode_success(const resolve::ResolveResult& result) {
   return "{\"ok\": true, \"path\": " + json_string(result.path) +
          ", \"note\": " + (has_note ? json_string(*result.note) : "null") +
          ", \"source\": " + json_string(result.source) + "}";
+}
+
+std::string encode_version(std::string_view version) {
+  return "{\"ok\": true, \"version\": " + json_string(version) + "}";
 }
 
 std::string encode_failure(std::string_view code, std::string_view message) {

@@ -22,8 +22,13 @@ inline constexpr size_t MAX_MESSAGE = 1 << 20;
 /// The code of an answer to a request that could not be read.
 inline constexpr std::string_view PROTOCOL_CODE = "protocol";
 
-/// What the extension asks for.
+/// What a request asks for: to open an address (a request without "type"), or only the
+/// host's version ("type": "version"), which tells the extension the host is there.
+enum class RequestType { open, version };
+
+/// What the extension asks for. `url`, `open` and `promo` concern `RequestType::open` only.
 struct HostRequest {
+  RequestType type = RequestType::open;
   std::string url;
   run::OpenMode open = run::OpenMode::files;
   bool promo = true;
@@ -36,11 +41,15 @@ struct DecodedRequest {
 };
 
 /// Reads `{"url": text, "open": "files"|"terminal"|"both"|"none", "promo": bool}` from a
-/// message's JSON; "open" and "promo" may be missing, other members are ignored.
+/// message's JSON; "open" and "promo" may be missing, other members are ignored. With
+/// `"type": "version"` the request asks for the version only, and its other members are
+/// ignored; any other "type" is refused.
 DecodedRequest decode_request(std::string_view json);
 
 /// The answer to a request that succeeded.
 std::string encode_success(const resolve::ResolveResult& result);
+/// The answer to a version request: `{"ok": true, "version": version}`.
+std::string encode_version(std::string_view version);
 /// The answer to a request that failed: a scenario code or PROTOCOL_CODE, and the message.
 std::string encode_failure(std::string_view code, std::string_view message);
 
