@@ -54,6 +54,7 @@ for program in vantrel vantrel-browser-host; do
 done
 
 install_file 644 share/man/man1/vantrel.1 "$prefix/share/man/man1/vantrel.1"
+install_file 644 share/man/ja/man1/vantrel.1 "$prefix/share/man/ja/man1/vantrel.1"
 install_file 644 completions/vantrel.bash "$prefix/share/bash-completion/completions/vantrel"
 install_file 644 completions/_vantrel "$prefix/share/zsh/site-functions/_vantrel"
 install_file 644 completions/vantrel.fish "$prefix/share/fish/vendor_completions.d/vantrel.fish"

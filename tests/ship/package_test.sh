@@ -55,6 +55,7 @@ manifests=(
   ./usr/lib/mozilla/native-messaging-hosts/dev.vantrel.host.json
 )
 check_eq "package contents" "$(printf '%s\n' ./usr/bin/vantrel ./usr/bin/vantrel-browser-host \
+  ./usr/share/man/ja/man1/vantrel.1 \
   ./usr/share/applications/vantrel.desktop ./usr/share/bash-completion/completions/vantrel \
   ./usr/share/fish/vendor_completions.d/vantrel.fish ./usr/share/man/man1/vantrel.1 \
   ./usr/share/zsh/vendor-completions/_vantrel "${manifests[@]}" | sort)" \
