@@ -1,4 +1,4 @@
-# Thin wrapper over CMake presets: the commands the README names.
+# Thin wrapper over CMake presets: the commands README.md and CONTRIBUTING.md name.
 PRESET ?= default
 BUILD_DIR := build
 PREFIX ?= /usr/local

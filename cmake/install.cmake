@@ -56,6 +56,10 @@ endif()
 if(NOT WIN32)
   configure_file(doc/vantrel.1.in ${PROJECT_BINARY_DIR}/doc/vantrel.1 @ONLY)
   install(FILES ${PROJECT_BINARY_DIR}/doc/vantrel.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  # The Japanese page under the same name in man/ja, where man looks first in a Japanese locale.
+  configure_file(doc/vantrel.ja.1.in ${PROJECT_BINARY_DIR}/doc/vantrel.ja.1 @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/doc/vantrel.ja.1 RENAME vantrel.1
+          DESTINATION ${CMAKE_INSTALL_MANDIR}/ja/man1)
 
   install(FILES completions/vantrel.bash RENAME vantrel
           DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)

@@ -8,7 +8,7 @@ on open location theLink
 	set vantrelPath to my findVantrel()
 	if vantrelPath is missing value then
 		activate
-		display alert "vantrel が見つかりません" message "Homebrew などで vantrel をインストールしてください（/opt/homebrew/bin または /usr/local/bin）。" as critical
+		display alert "vantrel が見つかりません" message "macOS 用パッケージ（vantrel-<バージョン>-macos-universal.tar.gz）を展開し、ターミナルで sudo sh install.sh を実行してインストールしてください（手順は README.ja.md の「インストール」の「macOS」）。" as critical
 		return
 	end if
 	try

@@ -47,7 +47,7 @@ case $prefix in /*) ;; *) prefix=$(pwd -P)/$prefix ;; esac
 # The package's files, each checked before anything is written.
 extension_zip=
 for file in "$here"/share/vantrel/vantrel-extension-*.zip; do extension_zip=${file#"$here"/}; done
-for file in bin/vantrel bin/vantrel-browser-host share/man/man1/vantrel.1 \
+for file in bin/vantrel bin/vantrel-browser-host share/man/man1/vantrel.1 share/man/ja/man1/vantrel.1 \
   completions/vantrel.bash completions/_vantrel completions/vantrel.fish \
   link-handler/Info.plist link-handler/build-app.sh link-handler/Vantrel.applescript \
   browser-host/chromium.json.in browser-host/firefox.json.in share/vantrel/bookmarklet.html \
@@ -123,6 +123,7 @@ for program in vantrel vantrel-browser-host; do
   install_file 755 "bin/$program" "$prefix/bin/$program"
 done
 install_file 644 share/man/man1/vantrel.1 "$prefix/share/man/man1/vantrel.1"
+install_file 644 share/man/ja/man1/vantrel.1 "$prefix/share/man/ja/man1/vantrel.1"
 install_file 644 completions/vantrel.bash "$prefix/share/bash-completion/completions/vantrel"
 install_file 644 completions/_vantrel "$prefix/share/zsh/site-functions/_vantrel"
 install_file 644 completions/vantrel.fish "$prefix/share/fish/vendor_completions.d/vantrel.fish"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The installed tree: `cmake --install` into a temporary DESTDIR under several prefixes puts
 # every file where it belongs and nothing elsewhere; the browser host's manifests name the
-# installed host; the manual page renders without warnings; the shells accept the completions
-# and complete what the binary's help lists; the desktop entry validates.
+# installed host; the manual pages, English and Japanese, render without warnings; the shells
+# accept the completions and complete what the binary's help lists; the desktop entry validates.
 # Usage: installed_tree_test.sh BUILD_DIR
 source "$(dirname "$0")/lib.sh"
 BUILD=$1
@@ -24,6 +24,7 @@ extension_version=$(sed -n 's/^ *"version": *"\([^"]*\)".*/\1/p' \
   "$(dirname "$0")/../../browser-extension/manifest.json")
 expected_files() {
   printf '%s\n' bin/vantrel bin/vantrel-browser-host share/applications/vantrel.desktop \
+    share/man/ja/man1/vantrel.1 \
     share/bash-completion/completions/vantrel share/fish/vendor_completions.d/vantrel.fish \
     share/man/man1/vantrel.1 "share/zsh/$1/_vantrel" share/vantrel/bookmarklet.html \
     "share/vantrel/vantrel-extension-$extension_version.zip" \
@@ -81,21 +82,36 @@ check_eq "the installed host answers a request" \
   '{"ok": false, "code": "S1", "message": "このタブは Google Drive / Docs の URL ではありません。"}' \
   "$answer"
 
-# --- The manual page ------------------------------------------------------------------------
-page=$root/share/man/man1/vantrel.1
-rendered=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>"$work/man.err")
-check "man -l renders the page" test $? -eq 0
-check_eq "man -l gives no warnings" "" "$(cat "$work/man.err")"
+# --- The manual pages -----------------------------------------------------------------------
+# The English page and the Japanese one, each with the heading of its exit statuses. man reads
+# the language from the folder (man/ja) and then breaks lines between Japanese characters; a
+# line break inside Japanese text in the source shows as a blank between two characters, or
+# after 「、」 and 「。」.
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD/CMakeCache.txt")
-check "the page names the version $version" grep -q "vantrel $version" <<<"$rendered"
-while read -r option; do
-  check "the page describes $option" grep -qe "$option" <<<"$rendered"
-done <<<"$options"
-for code in S{1..14}; do
-  check "the page explains $code" grep -qE "^ +$code( |\$)" <<<"$rendered"
-done
-for term in "vantrel://open?url=" VANTREL_QUIET "EXIT STATUS"; do
-  check "the page covers $term" grep -qF "$term" <<<"$rendered"
+cjk='\x{3041}-\x{30ff}\x{4e00}-\x{9fff}'
+stray_blank="[$cjk] [$cjk]|[\x{3001}\x{3002}\x{ff08}\x{300c}] |\S [\x{3001}\x{3002}\x{ff09}\x{300d}]"
+man_pages=(
+  "man1/vantrel.1|EXIT STATUS"
+  "ja/man1/vantrel.1|終了ステータス"
+)
+for row in "${man_pages[@]}"; do
+  IFS='|' read -r name exit_heading <<<"$row"
+  page=$root/share/man/$name
+  rendered=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>"$work/man.err")
+  check "man -l renders $name" test $? -eq 0
+  check_eq "man -l gives no warnings for $name" "" "$(cat "$work/man.err")"
+  check "$name names the version $version" grep -q "vantrel $version" <<<"$rendered"
+  while read -r option; do
+    check "$name describes $option" grep -qe "$option" <<<"$rendered"
+  done <<<"$options"
+  for code in S{1..14}; do
+    check "$name explains $code" grep -qE "^ +$code( |\$)" <<<"$rendered"
+  done
+  for term in "vantrel://open?url=" VANTREL_QUIET "$exit_heading"; do
+    check "$name covers $term" grep -qF "$term" <<<"$rendered"
+  done
+  check_eq "$name: no blank inside Japanese text" "" \
+    "$(LC_ALL=C.UTF-8 grep -P "$stray_blank" <<<"$rendered")"
 done
 
 # --- Completions --------------------------------------------------------------------------

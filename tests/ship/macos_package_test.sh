@@ -21,6 +21,7 @@ installed_files=(
   "share/vantrel/browser-host/dev.vantrel.host.chromium.json|644"
   "share/vantrel/browser-host/dev.vantrel.host.firefox.json|644"
   "share/man/man1/vantrel.1|644"
+  "share/man/ja/man1/vantrel.1|644"
   "share/bash-completion/completions/vantrel|644"
   "share/zsh/site-functions/_vantrel|644"
   "share/fish/vendor_completions.d/vantrel.fish|644"
@@ -45,6 +46,8 @@ install_case() {
   done
   check "$name: the binary is the universal one" cmp -s "$prefix/bin/vantrel" "$BUILD/vantrel"
   check "$name: the manual page" cmp -s "$prefix/share/man/man1/vantrel.1" "$BUILD/arm64/doc/vantrel.1"
+  check "$name: the Japanese manual page" \
+    cmp -s "$prefix/share/man/ja/man1/vantrel.1" "$BUILD/arm64/doc/vantrel.ja.1"
   # The applet tries this prefix's vantrel first, the path one AppleScript string.
   local applescript_path=${prefix//\\/\\\\}
   applescript_path=${applescript_path//\"/\\\"}
