@@ -17,6 +17,7 @@ set(vantrel_data "${vantrel_prefix}/${VANTREL_INSTALL_DATADIR}")
 set(vantrel_folders
   "${vantrel_prefix}/${VANTREL_INSTALL_BINDIR}"
   "${vantrel_prefix}/${VANTREL_INSTALL_MANDIR}/man1"
+  "${vantrel_prefix}/${VANTREL_INSTALL_MANDIR}/ja/man1"
   "${vantrel_data}/bash-completion/completions"
   "${vantrel_data}/fish/vendor_completions.d"
   "${vantrel_data}/zsh/site-functions"

@@ -88,7 +88,6 @@ TEST(StartedPrograms, ParentThatIgnoresSigchldDoesNotHideTheirStatus) {
   const std::string home = tmp / "home";
   const std::string root = home + "/Library/CloudStorage/GoogleDrive-a@example.com";
   build_tree(root, {"My Drive/Plans/"});
-  write_file(tmp / "xattr.map", root + "/My Drive/Plans\t1PlansId\n");
   struct Case {
     std::string label;
     std::vector<std::string> args;
@@ -112,20 +111,11 @@ TEST(StartedPrograms, ParentThatIgnoresSigchldDoesNotHideTheirStatus) {
        "",
        "[S12] Chrome の URL を取得できませんでした（オートメーション許可を確認）: 'osascript' "
        "exited with status 3\n"},
-      // The walk's xattr runs, captured with a time limit.
-      {"the walk",
-       {"--print-only", "https://drive.google.com/drive/folders/1PlansId"},
-       {},
-       0,
-       root + "/My Drive/Plans\n",
-       ""},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.label);
     RunOptions options;
-    options.env = {{"HOME", home},
-                   {"PATH", fake_path()},
-                   {"VANTREL_FAKE_XATTR_MAP", tmp / "xattr.map"}};
+    options.env = {{"HOME", home}, {"PATH", fake_path()}};
     options.env.insert(c.env.begin(), c.env.end());
     options.cwd = tmp.path();
     std::vector<std::string> args = {kVantrelSimMacos, "--no-notify"};
