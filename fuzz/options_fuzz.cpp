@@ -74,6 +74,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> with_flag{"--no-promo", "--open=none"};
   with_flag.insert(with_flag.end(), args.begin(), args.end());
   const ParseOutcome flagged = parser.parse(with_flag);
+  if (first.kind == ParseOutcome::Kind::options && first.options.web) {
+    // --web takes no --open: the one put in front makes the vector a usage error.
+    FUZZ_CHECK(flagged.kind == ParseOutcome::Kind::usage_error, input);
+    return 0;
+  }
   FUZZ_CHECK(flagged.kind == first.kind, input);
   if (first.kind == ParseOutcome::Kind::options) {
     Options expected = first.options;
