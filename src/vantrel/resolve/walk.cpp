@@ -22,22 +22,13 @@ using Clock = std::chrono::steady_clock;
 constexpr std::string_view kTimeoutMessage =
     "ローカル検索がタイムアウトしました。Drive の同期状態を確認して再試行してください。";
 
-bool _is_utf8(std::string_view text) {
-  size_t pos = 0;
-  char32_t ignored;
-  while (pos < text.size()) {
-    if (!sys::utf8_next(text, pos, ignored)) return false;
-  }
-  return true;
-}
-
 // The item-id attribute of `path` (of what it points to, for a link), trimmed; no value when
 // the entry has none, has vanished or cannot be read. Throws std::runtime_error when the
 // value is not UTF-8 text: the walk cannot say what such an entry is.
 std::optional<std::string> _read_item_id(const std::string& path) {
   const sys::XattrRead read = sys::read_xattr(path, XATTR_ITEM_ID);
   if (read.status != sys::XattrStatus::value) return std::nullopt;
-  if (!_is_utf8(read.value)) {
+  if (!sys::is_valid_utf8(read.value)) {
     throw std::runtime_error("the item-id attribute of " + path + " is not UTF-8 text");
   }
   return std::string(sys::trim(read.value));
