@@ -99,7 +99,10 @@ done
 # A second uninstall has nothing to go by: it says so and fails.
 out=$(HOME="$work/1/home" cmake -D VANTREL_BUILD_DIR="$BUILD" -P "$SOURCE/cmake/uninstall.cmake" 2>&1)
 check "uninstall without an install fails" test $? -ne 0
-check "uninstall without an install says why" grep -q "install_manifest.txt does not exist" <<<"$out"
+# CMake reflows its error text at about 70 columns, so a long build path moves the words to
+# other lines: compare with the line breaks and indentation folded into single spaces.
+check "uninstall without an install says why" \
+  grep -qF "$BUILD/install_manifest.txt does not exist" <<<"$(tr -s ' \n' '  ' <<<"$out")"
 
 # A prefix with a control character is refused before anything is written.
 for bad in $'line\nbreak' $'tab\there'; do
