@@ -31,6 +31,18 @@ constexpr std::string_view CHROME_URL_SCRIPT =
 
 std::string _quiet_value() { return "1"; }
 
+// Writes our own text of several lines (help, usage) a line at a time: to a terminal a line
+// break inside one write would be shown escaped.
+void _write_lines(void (*write_line)(std::string_view), std::string_view text) {
+  size_t start = 0;
+  while (true) {
+    const size_t end = text.find('\n', start);
+    write_line(text.substr(start, end - start));
+    if (end == std::string_view::npos) return;
+    start = end + 1;
+  }
+}
+
 // The address to run: the argument (a "vantrel:" link unwrapped), else Chrome's tab.
 std::string _address(const Options& options) {
   std::string address = urlparse::unwrap_protocol_url(sys::trim(options.url.value_or("")));
@@ -119,11 +131,11 @@ int main(const std::vector<std::string>& args) {
   const Parser parser = build_parser();
   const ParseOutcome outcome = parser.parse(args);
   if (outcome.kind == ParseOutcome::Kind::help) {
-    sys::write_line_stdout(parser.help());
+    _write_lines(sys::write_line_stdout, parser.help());
     return 0;
   }
   if (outcome.kind == ParseOutcome::Kind::usage_error) {
-    sys::write_line_stderr(parser.usage());
+    _write_lines(sys::write_line_stderr, parser.usage());
     sys::write_line_stderr(std::string(PROGRAM_NAME) + ": error: " + outcome.error);
     return 2;
   }

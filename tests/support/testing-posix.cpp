@@ -1,6 +1,7 @@
 // What the test helpers do differently on POSIX systems: temporary folders, running a binary.
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,12 +44,31 @@ void _drain(int out_fd, int err_fd, std::string& out, std::string& err) {
   }
 }
 
+// Replaces a pipe (read end, write end) by a pseudo-terminal (its master, its slave) in raw
+// mode, so that what the child writes arrives as it was written, with no line ends rewritten.
+void _use_terminal(int (&ends)[2]) {
+  int master = -1, slave = -1;
+  if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+    throw std::runtime_error("openpty");
+  }
+  termios mode{};
+  ::tcgetattr(slave, &mode);
+  ::cfmakeraw(&mode);
+  ::tcsetattr(slave, TCSANOW, &mode);
+  ::close(ends[0]);
+  ::close(ends[1]);
+  ends[0] = master;
+  ends[1] = slave;
+}
+
 }  // namespace
 
 RunResult run_binary(const std::string& binary, const std::vector<std::string>& args,
                      const RunOptions& options) {
   int out_pipe[2], err_pipe[2], in_pipe[2];
   if (::pipe(out_pipe) || ::pipe(err_pipe) || ::pipe(in_pipe)) throw std::runtime_error("pipe");
+  if (options.stdout_terminal) _use_terminal(out_pipe);
+  if (options.stderr_terminal) _use_terminal(err_pipe);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);

@@ -65,6 +65,10 @@ struct RunOptions {
   /// Standard output / error lead into a pipe that nobody reads: a write gets a broken pipe.
   bool stdout_broken = false;
   bool stderr_broken = false;
+  /// POSIX: standard output / error is a pseudo-terminal (raw mode) instead of a pipe; what
+  /// the child writes there is captured all the same.
+  bool stdout_terminal = false;
+  bool stderr_terminal = false;
 };
 
 /// Runs `binary` with `args` and the given options, captures both outputs, waits. The child

@@ -39,6 +39,35 @@ TEST(PercentDecode, DecodesAsUtf8WithOneReplacementPerInvalidRun) {
   }
 }
 
+TEST(TerminalInert, EscapesWhatATerminalWouldActOnAndKeepsTheRest) {
+  struct Case {
+    const char* input;
+    const char* expected;
+  };
+  const Case kCases[] = {
+      {"/Users/me/My Drive/資料", "/Users/me/My Drive/資料"},
+      {"a\tb", "a\tb"},                                          // tab stays
+      {"C:\\Users\\me", "C:\\Users\\me"},                        // backslash stays
+      {"a\x1b]0;title\x07z", "a\\x1b]0;title\\x07z"},            // OSC retitling the window
+      {"\x1b[2J\x1b[H", "\\x1b[2J\\x1b[H"},                      // clear screen, cursor home
+      {"line\nbreak\rreturn", "line\\x0abreak\\x0dreturn"},
+      {"\x01\x1f\x7f", "\\x01\\x1f\\x7f"},                       // C0 ends, DEL
+      {"a\xC2\x9B" "31mb", "a\\u009b31mb"},                      // C1 CSI as UTF-8
+      {"\xC2\x80\xC2\x9F\xC2\xA0", "\\u0080\\u009f\xC2\xA0"},   // C1 ends; NBSP stays
+      {"\xE2\x80\xAE" "txt.exe", "\\u202etxt.exe"},              // right-to-left override
+      {"\xE2\x80\xAA\xE2\x80\xAC\xE2\x81\xA6\xE2\x81\xA9",
+       "\\u202a\\u202c\\u2066\\u2069"},                          // embedding, pop, isolates
+      {"\xE2\x80\x8F\xE2\x80\xA9", "\xE2\x80\x8F\xE2\x80\xA9"},  // RLM, paragraph separator
+      {"a\x9b" "b", "a\\x9bb"},                                  // a lone 8-bit CSI byte
+      {"\xE3\x83", "\\xe3\\x83"},                                // cut short
+      {"\xFF\xFE", "\\xff\\xfe"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.input);
+    EXPECT_EQ(terminal_inert(c.input), c.expected);
+  }
+}
+
 TEST(Trim, RemovesUnicodeWhiteSpaceOnly) {
   struct Case {
     const char* input;

@@ -5,13 +5,14 @@
 #include <string>
 
 #include "vantrel/sys/output.h"
+#include "vantrel/sys/text.h"
 
 namespace vantrel::sys {
 
 namespace {
 
 void _write_all(int fd, std::string_view text) {
-  std::string line(text);
+  std::string line = ::isatty(fd) == 1 ? terminal_inert(text) : std::string(text);
   line += '\n';
   const char* data = line.data();
   size_t left = line.size();

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "vantrel/sys/output.h"
+#include "vantrel/sys/text.h"
 #include "vantrel/sys/wide-win32.h"
 
 namespace vantrel::sys {
@@ -14,11 +15,9 @@ namespace {
 void _write_line(DWORD which, std::string_view text) {
   const HANDLE handle = ::GetStdHandle(which);
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
-  std::string line(text);
-  line += '\n';
   DWORD mode = 0;
   if (::GetConsoleMode(handle, &mode)) {
-    const std::wstring wide = widen(line);
+    const std::wstring wide = widen(terminal_inert(text) + '\n');
     const wchar_t* data = wide.data();
     size_t left = wide.size();
     while (left > 0) {
@@ -32,6 +31,8 @@ void _write_line(DWORD which, std::string_view text) {
     }
     return;
   }
+  std::string line(text);
+  line += '\n';
   const char* data = line.data();
   size_t left = line.size();
   while (left > 0) {

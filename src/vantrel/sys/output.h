@@ -8,8 +8,12 @@ namespace vantrel::sys {
 /// Makes a broken pipe on our own output a quiet end instead of a signal; call once at start.
 void prepare_output();
 
-/// Writes `text` and a line break to standard output / standard error, unbuffered. A broken
-/// pipe ends the process at once with status 0; nothing more is written.
+/// Writes `text` and a line break to standard output / standard error, unbuffered. To a
+/// terminal (a console on Windows) the text is written as `terminal_inert` shows it, since
+/// names come from other people and a terminal would act on their control characters; to a
+/// pipe or a file it goes byte for byte. A line break inside `text` is such a character: text
+/// of several lines is written one `write_line_*` a line. A broken pipe ends the process at
+/// once with status 0; nothing more is written.
 void write_line_stdout(std::string_view text);
 void write_line_stderr(std::string_view text);
 

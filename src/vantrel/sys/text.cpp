@@ -114,6 +114,51 @@ void utf8_append(std::string& out, char32_t c) {
   }
 }
 
+namespace {
+
+void _append_escape(std::string& out, char prefix, unsigned value, int digits) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '\\';
+  out += prefix;
+  for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) out += kHex[(value >> shift) & 0xF];
+}
+
+bool _acts_on_terminal(char32_t c) {
+  return (c >= 0x80 && c <= 0x9F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+}  // namespace
+
+std::string terminal_inert(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  size_t pos = 0;
+  while (pos < s.size()) {
+    const auto byte = static_cast<unsigned char>(s[pos]);
+    if (byte < 0x80) {
+      if ((byte < 0x20 && byte != '\t') || byte == 0x7F) {
+        _append_escape(out, 'x', byte, 2);
+      } else {
+        out += static_cast<char>(byte);
+      }
+      ++pos;
+      continue;
+    }
+    const size_t start = pos;
+    char32_t c = 0;
+    if (!utf8_next(s, pos, c)) {
+      for (size_t i = start; i < pos; ++i) {
+        _append_escape(out, 'x', static_cast<unsigned char>(s[i]), 2);
+      }
+    } else if (_acts_on_terminal(c)) {
+      _append_escape(out, 'u', static_cast<unsigned>(c), 4);
+    } else {
+      out.append(s.substr(start, pos - start));
+    }
+  }
+  return out;
+}
+
 std::string map_code_points(std::string_view s, char32_t (*map)(char32_t)) {
   std::string out;
   out.reserve(s.size());

@@ -39,6 +39,13 @@ bool utf8_next(std::string_view s, size_t& pos, char32_t& out);
 /// `s` with `map` applied to each code point; invalid bytes pass through untouched.
 std::string map_code_points(std::string_view s, char32_t (*map)(char32_t));
 
+/// `s` made inert for a terminal, which would act on some characters instead of showing
+/// them: each C0 control other than tab, DEL and each byte of an invalid UTF-8 sequence as
+/// "\xNN"; each C1 control (U+0080..U+009F) and each bidirectional embedding, override or
+/// isolate (U+202A..U+202E, U+2066..U+2069) as "\uNNNN". Everything else, the backslash
+/// included, is kept, so ordinary text and Windows paths read as they are.
+std::string terminal_inert(std::string_view s);
+
 /// Appends the UTF-8 form of `c`.
 void utf8_append(std::string& out, char32_t c);
 
