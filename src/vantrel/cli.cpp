@@ -34,7 +34,11 @@ std::string _quiet_value() { return "1"; }
 
 // The address to run: the argument (a "vantrel:" link unwrapped), else Chrome's tab.
 std::string _address(const Options& options) {
-  std::string address = urlparse::unwrap_protocol_url(sys::trim(options.url.value_or("")));
+  const std::string given(sys::trim(options.url.value_or("")));
+  std::string address = urlparse::unwrap_protocol_url(given);
+  if (trace::enabled() && given.starts_with(urlparse::LINK_PREFIX)) {
+    trace::say("リンク " + trace::quoted(given) + " の URL: " + trace::quoted(address));
+  }
   if (address.empty()) address = chrome_active_url();
   if (address.empty()) {
     throw VantrelError(errors::S12_NO_URL,

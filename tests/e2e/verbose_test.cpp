@@ -121,6 +121,16 @@ TEST(Verbose, FoundItemShowsEachStepInOrder) {
   EXPECT_EQ(without_trace(run.err), "");
 }
 
+TEST(Verbose, LinkShowsTheAddressItCarries) {
+  const VerboseHome home;
+  const std::string link = "vantrel://open?url=https%3A%2F%2Fdrive.google.com%2Fdrive%2Ffolders%2F1FolderB";
+  const RunResult run = home.run(kVantrel, {"-v", "--print-only", link});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(has_lines_in_order(
+      run.err, {kPrefix + "リンク " + quoted(link) + " の URL: " + quoted(kDrive + "1FolderB"),
+                kPrefix + "URL: 種類=フォルダ, ID=1FolderB"}));
+}
+
 TEST(Verbose, NotFoundListsTheDatabasesAndCandidatesLookedAt) {
   const VerboseHome home;
   const std::string missing = home.root() + "/My Drive/C";
