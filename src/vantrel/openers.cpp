@@ -222,9 +222,9 @@ void open_terminal(std::string_view directory, bool show_promo, bool detach) {
     const bool iterm = sys::exists(sys::system_location(ITERM_APP));
     // osascript ends with a non-zero status when the script fails, above all when macOS
     // does not let the app running vantrel control iTerm or Terminal.
-    _start_checked({"osascript", "-e",
-                    iterm ? _iterm_script(folder, promo) : _terminal_script(folder, promo)},
-                   detach, kTerminalFailed, _automation_hint(iterm ? "iTerm" : "ターミナル"));
+    _start_checked(
+        {"osascript", "-e", iterm ? _iterm_script(folder, promo) : _terminal_script(folder, promo)},
+        detach, kTerminalFailed, _automation_hint(iterm ? "iTerm" : "ターミナル"));
   } else if constexpr (sys::kPlatform == sys::Platform::windows) {
     const std::vector<std::string> cmd = _cmd_vector(show_promo);
     if (const std::optional<std::string> wt = sys::find_executable("wt")) {

@@ -135,7 +135,9 @@ ParseOutcome Parser::parse(const std::vector<std::string>& args) const {
     if (code == -1) break;
     // A one-letter option stands for its long one.
     for (const OptionSpec& spec : kOptions) {
-      if (spec.short_name != 0 && code == spec.short_name) code = static_cast<int>(spec.field) + 256;
+      if (spec.short_name != 0 && code == spec.short_name) {
+        code = static_cast<int>(spec.field) + 256;
+      }
     }
     if (code == 1) {
       if (outcome.options.url) return fail("余分な引数があります: " + std::string(optarg));

@@ -46,9 +46,9 @@ std::string without_trace(const std::string& err) {
   for (const std::string& want : expected) {
     while (at < lines.size() && !lines[at].starts_with(want)) ++at;
     if (at == lines.size()) {
-      return ::testing::AssertionFailure() << "no line beginning with\n  " << want
-                                           << "\nin order in\n"
-                                           << err;
+      return ::testing::AssertionFailure()
+             << "no line beginning with\n  " << want << "\nin order in\n"
+             << err;
     }
     ++at;
   }
@@ -123,7 +123,8 @@ TEST(Verbose, FoundItemShowsEachStepInOrder) {
 
 TEST(Verbose, LinkShowsTheAddressItCarries) {
   const VerboseHome home;
-  const std::string link = "vantrel://open?url=https%3A%2F%2Fdrive.google.com%2Fdrive%2Ffolders%2F1FolderB";
+  const std::string link =
+      "vantrel://open?url=https%3A%2F%2Fdrive.google.com%2Fdrive%2Ffolders%2F1FolderB";
   const RunResult run = home.run(kVantrel, {"-v", "--print-only", link});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(has_lines_in_order(
@@ -134,7 +135,8 @@ TEST(Verbose, LinkShowsTheAddressItCarries) {
 TEST(Verbose, NotFoundListsTheDatabasesAndCandidatesLookedAt) {
   const VerboseHome home;
   const std::string missing = home.root() + "/My Drive/C";
-  const RunResult run = home.run(kVantrel, {"--verbose", "--no-fallback-parent", kDrive + "1FolderC"});
+  const RunResult run =
+      home.run(kVantrel, {"--verbose", "--no-fallback-parent", kDrive + "1FolderC"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "");
   EXPECT_TRUE(has_lines_in_order(
@@ -156,12 +158,13 @@ TEST(Verbose, NoMountNamesWhereItLooked) {
   make_dirs(tmp / "home");
   RunOptions options;
   options.env = {{"HOME", tmp / "home"}, {"PATH", fake_path()}};
-  const RunResult run = run_binary(kVantrel, {"-v", "https://drive.google.com/drive/my-drive"}, options);
+  const RunResult run =
+      run_binary(kVantrel, {"-v", "https://drive.google.com/drive/my-drive"}, options);
   EXPECT_EQ(run.status, 1);
   EXPECT_TRUE(has_lines_in_order(
       run.err, {kPrefix + "URL: 種類=マイドライブ",
-                kPrefix + "マウント: 見つかりません（探した場所: " + quoted(tmp / "home/Google Drive") +
-                    ", " + quoted(tmp / "home/My Drive") + "）",
+                kPrefix + "マウント: 見つかりません（探した場所: " +
+                    quoted(tmp / "home/Google Drive") + ", " + quoted(tmp / "home/My Drive") + "）",
                 "[S2] "}));
 }
 
@@ -170,9 +173,9 @@ TEST(Verbose, MacosWalksReportTheirEntries) {
   const VerboseHome home(sys::Platform::macos);
   const RunResult run = home.run(kVantrelSimMacos, {"-v", "--no-notify", kDrive + "1Unknown"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_TRUE(has_lines_in_order(
-      run.err, {kPrefix + "属性の走査（共有ドライブを除く）: ", kPrefix + "属性の走査（共有ドライブを含む）: ",
-                "[S4] "}));
+  EXPECT_TRUE(
+      has_lines_in_order(run.err, {kPrefix + "属性の走査（共有ドライブを除く）: ",
+                                   kPrefix + "属性の走査（共有ドライブを含む）: ", "[S4] "}));
   for (const std::string& line : lines_of(run.err)) {
     if (!line.starts_with(kPrefix + "属性の走査")) continue;
     EXPECT_NE(line.find(" 件, "), std::string::npos) << line;

@@ -89,7 +89,9 @@ ResolveResult resolve_parsed(const urlparse::ParsedDriveUrl& parsed, bool allow_
   }
 
   const std::string item_id = parsed.item_id.value_or("");
-  if (auto found = _metadata_stage(roots, item_id, allow_parent_fallback)) return _found(std::move(*found));
+  if (auto found = _metadata_stage(roots, item_id, allow_parent_fallback)) {
+    return _found(std::move(*found));
+  }
   if (auto found = resolve_via_shortcut(roots, item_id)) return _found(std::move(*found));
   if (auto found = _first_walk(roots, item_id)) return _found(std::move(*found));
   if (auto found = _second_walk(roots, item_id)) return _found(std::move(*found));

@@ -306,8 +306,7 @@ std::optional<ResolveResult> resolve_via_metadata(const std::vector<std::string>
   if (dbs.empty()) {
     if (trace::enabled()) {
       trace::say("メタデータ DB: 見つかりません（探した場所: " +
-                 trace::quoted(sys::join(sys::join(_drivefs_dir(), "*"), METADATA_DB_NAME)) +
-                 "）");
+                 trace::quoted(sys::join(sys::join(_drivefs_dir(), "*"), METADATA_DB_NAME)) + "）");
     }
     return std::nullopt;
   }
@@ -320,8 +319,8 @@ std::optional<ResolveResult> resolve_via_metadata(const std::vector<std::string>
     // "DB 1/2 "path": ", newest first.
     const auto said = [&](std::string_view what) {
       if (!trace::enabled()) return;
-      trace::say("メタデータ DB " + std::to_string(i + 1) + "/" + std::to_string(dbs.size()) +
-                 " " + trace::quoted(db_path) + ": " + std::string(what));
+      trace::say("メタデータ DB " + std::to_string(i + 1) + "/" + std::to_string(dbs.size()) + " " +
+                 trace::quoted(db_path) + ": " + std::string(what));
     };
     std::optional<SqliteDb> con;
     std::optional<SqliteRow> row;

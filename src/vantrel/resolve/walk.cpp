@@ -169,14 +169,16 @@ std::optional<ResolveResult> resolve_via_xattr_walk(const std::vector<std::strin
   if (!trace::enabled()) return walk.walk_all(cloud_roots);
   // The walk's account: what it covered, how far it went and how it ended.
   const auto said = [&](std::string_view end) {
-    trace::say(std::string("属性の走査（共有ドライブ") + (options.include_shared ? "を含む" : "を除く") +
+    trace::say(std::string("属性の走査（共有ドライブ") +
+               (options.include_shared ? "を含む" : "を除く") +
                "）: " + std::to_string(walk.count()) + " 件, " + walk.elapsed_text() + " 秒, " +
                std::string(end));
   };
   try {
     std::optional<ResolveResult> found = walk.walk_all(cloud_roots);
-    said(found ? "見つかりました"
-               : walk.limit_reached() ? "件数の上限に達しました" : "見つかりません");
+    said(found                  ? "見つかりました"
+         : walk.limit_reached() ? "件数の上限に達しました"
+                                : "見つかりません");
     return found;
   } catch (const VantrelError&) {
     said("時間切れ");
