@@ -8,4 +8,5 @@ complete -c vantrel -l no-fallback-parent -d '未同期時に存在する親フ�
 complete -c vantrel -l no-notify -d '通知を出さない'
 complete -c vantrel -l no-promo -d 'ターミナルの2行リンクを出さない'
 complete -c vantrel -l quiet -d '通知もプロモも出さない（VANTREL_QUIET=1 と同じ）'
+complete -c vantrel -s v -l verbose -d '解決の各段階を標準エラーに表示（不具合の報告用）'
 complete -c vantrel -l web -r -F -d 'ローカルのファイル/フォルダの Drive の URL を表示'

@@ -18,7 +18,7 @@ using vantrel::cli::ParseOutcome;
 bool same_options(const Options& a, const Options& b) {
   return a.url == b.url && a.open == b.open && a.print_only == b.print_only &&
          a.no_fallback_parent == b.no_fallback_parent && a.no_notify == b.no_notify &&
-         a.no_promo == b.no_promo && a.quiet == b.quiet;
+         a.no_promo == b.no_promo && a.quiet == b.quiet && a.verbose == b.verbose;
 }
 
 bool same_outcome(const ParseOutcome& a, const ParseOutcome& b) {

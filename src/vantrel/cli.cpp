@@ -14,6 +14,7 @@
 #include "vantrel/sys/platform.h"
 #include "vantrel/sys/process.h"
 #include "vantrel/sys/text.h"
+#include "vantrel/trace.h"
 
 namespace vantrel::cli {
 
@@ -45,7 +46,11 @@ void _write_lines(void (*write_line)(std::string_view), std::string_view text) {
 
 // The address to run: the argument (a "vantrel:" link unwrapped), else Chrome's tab.
 std::string _address(const Options& options) {
-  std::string address = urlparse::unwrap_protocol_url(sys::trim(options.url.value_or("")));
+  const std::string given(sys::trim(options.url.value_or("")));
+  std::string address = urlparse::unwrap_protocol_url(given);
+  if (trace::enabled() && given.starts_with(urlparse::LINK_PREFIX)) {
+    trace::say("リンク " + trace::quoted(given) + " の URL: " + trace::quoted(address));
+  }
   if (address.empty()) address = chrome_active_url();
   if (address.empty()) {
     throw VantrelError(errors::S12_NO_URL,
@@ -112,6 +117,10 @@ std::string chrome_active_url() {
   if constexpr (sys::kPlatform == sys::Platform::macos) {
     const std::vector<std::string> argv{"osascript", "-e", std::string(CHROME_URL_SCRIPT)};
     const sys::CaptureResult run = sys::run_capture(argv, {});
+    if (trace::enabled()) {
+      trace::say("Chrome のタブを取得: osascript → 終了ステータス " + std::to_string(run.status) +
+                 ", " + trace::quoted(std::string(sys::trim(run.out))));
+    }
     if (run.status != 0) {
       throw VantrelError(errors::S12_NO_URL,
                          "Chrome の URL を取得できませんでした（オートメーション許可を確認）: " +
@@ -141,6 +150,7 @@ int main(const std::vector<std::string>& args) {
   }
   const Options& options = outcome.options;
   if (options.quiet) sys::set_env("VANTREL_QUIET", _quiet_value());
+  trace::set_enabled(options.verbose);
   try {
     return options.web ? _print_web_address(*options.web) : _run(options);
   } catch (const std::exception& error) {

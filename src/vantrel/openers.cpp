@@ -1,5 +1,6 @@
 #include "vantrel/openers.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "vantrel/sys/fs.h"
 #include "vantrel/sys/platform.h"
 #include "vantrel/sys/process.h"
+#include "vantrel/trace.h"
 
 namespace vantrel::openers {
 
@@ -39,11 +41,33 @@ std::string _target_folder(std::string_view directory) {
   return folder;
 }
 
-// Starts the program and waits for it unless `detach`; its exit status does not matter to
-// the caller.
+constexpr std::string_view kFileManagerFailed = "フォルダを開けませんでした: ";
+constexpr std::string_view kTerminalFailed = "ターミナルを開けませんでした: ";
+
+// What the user can do when macOS refused to let vantrel script the terminal app `app`.
+std::string _automation_hint(std::string_view app) {
+  return "オートメーションの許可を確認してください: システム設定 → プライバシーとセキュリティ → "
+         "オートメーション で、vantrel を実行するアプリ（ターミナルやブラウザ）に「" +
+         std::string(app) + "」の制御を許可します。";
+}
+
+// The program and its arguments as a trace line shows them.
+std::string _shown_command(const std::vector<std::string>& argv) {
+  std::string text = "起動:";
+  for (const std::string& arg : argv) text += " " + trace::quoted(arg);
+  return text;
+}
+
+// Starts a program whose exit status means nothing to the caller, and waits for it unless
+// `detach`. Each caller says why its program's status is ignored.
 void _start(const std::vector<std::string>& argv, bool detach, sys::RunOptions options = {}) {
   options.detach = detach;
-  static_cast<void>(sys::run(argv, options));
+  const int status = sys::run(argv, options);
+  if (trace::enabled()) {
+    trace::say(_shown_command(argv) + " → " +
+               (detach ? std::string("切り離して起動（終了ステータスは使いません）")
+                       : "終了ステータス " + std::to_string(status) + "（使いません）"));
+  }
 }
 
 // The command typed into iTerm or Terminal is one line of printable characters: typed input
@@ -134,6 +158,28 @@ std::vector<std::string> _cmd_vector(bool show_promo) {
 
 }  // namespace
 
+void _start_checked(const std::vector<std::string>& argv, bool detach, std::string_view failure,
+                    std::string_view hint, std::chrono::duration<double> limit) {
+  std::optional<int> status;
+  if (detach) {
+    status = sys::run_detached_within(argv, {}, limit);
+  } else {
+    status = sys::run(argv, {});
+  }
+  if (trace::enabled()) {
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%g", limit.count());
+    trace::say(_shown_command(argv) + " → " +
+               (status ? "終了ステータス " + std::to_string(*status)
+                       : std::string(seconds) + " 秒後も実行中（切り離したまま続行）"));
+  }
+  if (!status || *status == 0) return;
+  throw VantrelError(errors::S2_DRIVE_NOT_MOUNTED,
+                     std::string(failure) + "'" + sys::filename(argv.front()) +
+                         "' が終了ステータス " + std::to_string(*status) + " で終了しました。" +
+                         std::string(hint));
+}
+
 bool is_quiet() { return sys::get_env("VANTREL_QUIET") == "1"; }
 
 void notify(std::string_view title, std::string_view message) {
@@ -141,6 +187,7 @@ void notify(std::string_view title, std::string_view message) {
   if constexpr (sys::kPlatform == sys::Platform::macos) {
     const std::string script = "display notification " + applescript_string(message) +
                                " with title " + applescript_string(title);
+    // A notification that fails cannot be reported any other way: its status is ignored.
     _start({"osascript", "-e", script}, false);
   }
 }
@@ -148,8 +195,9 @@ void notify(std::string_view title, std::string_view message) {
 void open_file_manager(std::string_view directory, bool detach) {
   const std::string folder = _target_folder(directory);
   if constexpr (sys::kPlatform == sys::Platform::macos) {
-    _start({"open", folder}, detach);
+    _start_checked({"open", folder}, detach, kFileManagerFailed);
   } else if constexpr (sys::kPlatform == sys::Platform::windows) {
+    // explorer's exit status says nothing: it ends with 1 after opening the window.
     _start({"explorer", folder}, detach);
   } else {
     const std::optional<std::string> xdg_open = sys::find_executable("xdg-open");
@@ -158,7 +206,7 @@ void open_file_manager(std::string_view directory, bool detach) {
           errors::S2_DRIVE_NOT_MOUNTED,
           std::string(kNoFileManagerMessage) + std::string(resolve::DRIVE_DOWNLOAD_URL));
     }
-    _start({*xdg_open, folder}, detach);
+    _start_checked({*xdg_open, folder}, detach, kFileManagerFailed);
   }
 }
 
@@ -172,9 +220,11 @@ void open_terminal(std::string_view directory, bool show_promo, bool detach) {
   if constexpr (sys::kPlatform == sys::Platform::macos) {
     const std::string promo = show_promo ? _promo_shell_snippet() : std::string();
     const bool iterm = sys::exists(sys::system_location(ITERM_APP));
-    _start({"osascript", "-e",
-            iterm ? _iterm_script(folder, promo) : _terminal_script(folder, promo)},
-           detach);
+    // osascript ends with a non-zero status when the script fails, above all when macOS
+    // does not let the app running vantrel control iTerm or Terminal.
+    _start_checked(
+        {"osascript", "-e", iterm ? _iterm_script(folder, promo) : _terminal_script(folder, promo)},
+        detach, kTerminalFailed, _automation_hint(iterm ? "iTerm" : "ターミナル"));
   } else if constexpr (sys::kPlatform == sys::Platform::windows) {
     const std::vector<std::string> cmd = _cmd_vector(show_promo);
     if (const std::optional<std::string> wt = sys::find_executable("wt")) {
@@ -183,6 +233,8 @@ void open_terminal(std::string_view directory, bool show_promo, bool detach) {
       // "x; nt powershell" would choose what wt starts.
       std::vector<std::string> argv = {*wt, "-d", replace_all(folder, ';', "\\;")};
       for (const std::string& arg : cmd) argv.push_back(replace_all(arg, ';', "\\;"));
+      // wt hands the tab over to a running Windows Terminal and ends; its status says
+      // nothing of the tab.
       _start(argv, detach);
     } else {
       // cmd expands %NAME% in any text it parses, quoted or not: the folder reaches it only as
@@ -190,6 +242,8 @@ void open_terminal(std::string_view directory, bool show_promo, bool detach) {
       sys::RunOptions options;
       options.working_directory = folder;
       options.new_console = true;
+      // The console's cmd stays open for the user, and its status is whatever the user's
+      // last command left: it says nothing of the opening.
       _start(cmd, detach, options);
     }
   } else {
@@ -197,6 +251,8 @@ void open_terminal(std::string_view directory, bool show_promo, bool detach) {
     const std::string inner = "cd " + sh_quote(folder) + "; " + promo + "exec bash";
     for (std::string_view name : TERMINAL_EMULATORS) {
       if (const std::optional<std::string> emulator = sys::find_executable(name)) {
+        // An emulator's status is that of the shell it ran, which the user ends: it says
+        // nothing of the opening.
         _start({*emulator, "-e", "bash -lc " + sh_quote(inner)}, detach);
         return;
       }

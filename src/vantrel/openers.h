@@ -2,8 +2,10 @@
 // manager or a terminal (quoting for their interpreters is in `quoting.h`).
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vantrel::openers {
 
@@ -22,14 +24,29 @@ bool is_quiet();
 void notify(std::string_view title, std::string_view message);
 
 /// Opens the folder (or the folder holding `directory`) in the file manager and waits for
-/// the program, or with `detach` starts it detached (`sys::RunOptions::detach`) without
-/// waiting. Throws VantrelError S4 (no such folder) or S2 (nothing can open it).
+/// the program, or with `detach` starts it detached (`sys::RunOptions::detach`) and waits for
+/// it only as `_start_checked` says. Throws VantrelError S4 (no such folder) or S2 (nothing
+/// can open it, or the program that should ended with a non-zero status).
 void open_file_manager(std::string_view directory, bool detach = false);
 
 /// Opens a new terminal in the folder (or the folder holding `directory`), printing the two
 /// promo lines unless `show_promo` is false or the run is quiet; waits for the program
-/// unless `detach`. Throws VantrelError S4 or S2.
+/// unless `detach`. Throws VantrelError S4 or S2 (also when macOS's osascript ends with a
+/// non-zero status: scripting iTerm or Terminal was refused or failed).
 void open_terminal(std::string_view directory, bool show_promo = true, bool detach = false);
+
+/// How long a detached program whose exit status tells whether it did its job is waited for
+/// (see `_start_checked`).
+inline constexpr std::chrono::seconds DETACHED_STATUS_WAIT{10};
+
+/// Starts a program whose exit status tells whether it did its job (open, xdg-open, the
+/// osascript that scripts a terminal) and waits for its end; detached, for at most `limit`:
+/// one still running then counts as started and is left running, never killed. A non-zero
+/// status throws VantrelError S2: `failure`, the program's name and its status, then `hint`.
+/// An operating-system error when it cannot be started passes through (std::system_error).
+void _start_checked(const std::vector<std::string>& argv, bool detach, std::string_view failure,
+                    std::string_view hint = {},
+                    std::chrono::duration<double> limit = DETACHED_STATUS_WAIT);
 
 /// The shell command printing the promo lines, or "" when quiet.
 std::string _promo_shell_snippet();

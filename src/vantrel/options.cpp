@@ -10,7 +10,17 @@ namespace vantrel::cli {
 
 namespace {
 
-enum class Field { help, open, print_only, no_fallback_parent, no_notify, no_promo, quiet, web };
+enum class Field {
+  help,
+  open,
+  print_only,
+  no_fallback_parent,
+  no_notify,
+  no_promo,
+  quiet,
+  verbose,
+  web
+};
 
 // One row of the option table; usage, help and getopt's table are all made from it.
 struct OptionSpec {
@@ -18,10 +28,11 @@ struct OptionSpec {
   Field field;
   bool takes_value;
   std::string_view help;
+  char short_name = 0;  // the one-letter form, without the "-"; 0 for none
 };
 
 constexpr OptionSpec kOptions[] = {
-    {"help", Field::help, false, "このヘルプを表示して終了します"},
+    {"help", Field::help, false, "このヘルプを表示して終了します", 'h'},
     {"open", Field::open, true,
      "files=Finder/Explorer（既定）, terminal=ターミナル, both=両方, none=開かない"},
     {"print-only", Field::print_only, false, "解決したパスだけ表示"},
@@ -30,6 +41,7 @@ constexpr OptionSpec kOptions[] = {
     {"no-notify", Field::no_notify, false, "通知を出さない"},
     {"no-promo", Field::no_promo, false, "ターミナルの2行リンクを出さない"},
     {"quiet", Field::quiet, false, "通知もプロモも出さない（VANTREL_QUIET=1 と同じ）"},
+    {"verbose", Field::verbose, false, "解決の各段階を標準エラーに表示（不具合の報告用）", 'v'},
     {"web", Field::web, true, "ローカルのファイル/フォルダの Drive の URL を表示（何も開かない）"},
 };
 
@@ -48,7 +60,8 @@ std::string _value_text(const OptionSpec& spec) {
 }
 
 std::string _option_label(const OptionSpec& spec) {
-  std::string label = spec.field == Field::help ? "-h, --help" : "--" + std::string(spec.name);
+  std::string label = "--" + std::string(spec.name);
+  if (spec.short_name != 0) label = "-" + std::string(1, spec.short_name) + ", " + label;
   if (spec.takes_value) label += " " + _value_text(spec);
   return label;
 }
@@ -110,20 +123,26 @@ ParseOutcome Parser::parse(const std::vector<std::string>& args) const {
 
   // "-" first: arguments that are no options come back in order as code 1; ":" next:
   // a missing value is told apart from an unknown option. optind 0 resets the parser.
+  std::string short_options = "-:";
+  for (const OptionSpec& spec : kOptions) {
+    if (spec.short_name != 0) short_options += spec.short_name;
+  }
   optind = 0;
   opterr = 0;
   const int argc = static_cast<int>(storage.size());
   for (;;) {
-    const int code = getopt_long(argc, argv.data(), "-:h", long_options.data(), nullptr);
+    int code = getopt_long(argc, argv.data(), short_options.c_str(), long_options.data(), nullptr);
     if (code == -1) break;
+    // A one-letter option stands for its long one.
+    for (const OptionSpec& spec : kOptions) {
+      if (spec.short_name != 0 && code == spec.short_name) {
+        code = static_cast<int>(spec.field) + 256;
+      }
+    }
     if (code == 1) {
       if (outcome.options.url) return fail("余分な引数があります: " + std::string(optarg));
       outcome.options.url = optarg;
       continue;
-    }
-    if (code == 'h') {
-      outcome.kind = ParseOutcome::Kind::help;
-      return outcome;
     }
     if (code == '?' || code == ':') {
       // A short option inside a cluster ("-xy") leaves optind on its argument; name the
@@ -153,6 +172,7 @@ ParseOutcome Parser::parse(const std::vector<std::string>& args) const {
       case Field::no_notify: outcome.options.no_notify = true; break;
       case Field::no_promo: outcome.options.no_promo = true; break;
       case Field::quiet: outcome.options.quiet = true; break;
+      case Field::verbose: outcome.options.verbose = true; break;
       case Field::web: outcome.options.web = optarg; break;
     }
     if (static_cast<Field>(code - 256) == Field::open) open_given = true;
@@ -173,8 +193,9 @@ ParseOutcome Parser::parse(const std::vector<std::string>& args) const {
 std::string Parser::usage() const {
   std::string line = "usage: " + std::string(PROGRAM_NAME);
   for (const OptionSpec& spec : kOptions) {
-    line += spec.field == Field::help ? " [-h]" : " [--" + std::string(spec.name) +
-                                                      (spec.takes_value ? " " + _value_text(spec) : "") + "]";
+    line += spec.short_name != 0 ? " [-" + std::string(1, spec.short_name) + "]"
+                                 : " [--" + std::string(spec.name) +
+                                       (spec.takes_value ? " " + _value_text(spec) : "") + "]";
   }
   return line + " [url]";
 }

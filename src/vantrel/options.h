@@ -27,6 +27,7 @@ struct Options {
   bool no_notify = false;
   bool no_promo = false;
   bool quiet = false;
+  bool verbose = false;            ///< `--verbose`, `-v`: each step on standard error
   std::optional<std::string> web;  ///< `--web PATH`: print PATH's web address instead
 };
 

@@ -2,6 +2,7 @@
 
 #include "vantrel/openers.h"
 #include "vantrel/resolve/cascade.h"
+#include "vantrel/trace.h"
 #include "vantrel/urlparse.h"
 
 namespace vantrel::run {
@@ -10,8 +11,39 @@ using errors::VantrelError;
 
 namespace {
 
+std::string_view _kind_name(urlparse::AddressKind kind) {
+  switch (kind) {
+    case urlparse::AddressKind::my_drive: return "マイドライブ";
+    case urlparse::AddressKind::folder: return "フォルダ";
+    case urlparse::AddressKind::file: return "ファイル";
+    case urlparse::AddressKind::id_query: return "id= で指定されたアイテム";
+    case urlparse::AddressKind::document: return "ドキュメント";
+    case urlparse::AddressKind::spreadsheet: return "スプレッドシート";
+    case urlparse::AddressKind::presentation: return "プレゼンテーション";
+    case urlparse::AddressKind::form: return "フォーム";
+    case urlparse::AddressKind::none: break;
+  }
+  return "なし";
+}
+
+// One trace line: how the address was read.
+void _trace_address(const urlparse::ParsedDriveUrl& parsed) {
+  if (!parsed.is_drive_host) {
+    trace::say("URL: " + trace::quoted(parsed.raw) + " は Drive / Docs の URL ではありません");
+    return;
+  }
+  const urlparse::AddressDetails details = urlparse::address_details(parsed);
+  std::string line = "URL: 種類=" + std::string(_kind_name(details.kind));
+  if (parsed.item_id) line += ", ID=" + *parsed.item_id;
+  // Both are the address's own text, shown quoted.
+  if (details.resource_key) line += ", リソースキー=" + trace::quoted(*details.resource_key);
+  if (details.account) line += ", アカウント=" + trace::quoted(*details.account);
+  trace::say(line);
+}
+
 resolve::ResolveResult _open_address(const Request& request, const OnResolved& on_resolved) {
   const urlparse::ParsedDriveUrl parsed = urlparse::parse_drive_url(request.address);
+  if (trace::enabled()) _trace_address(parsed);
   if (!parsed.is_drive_host) {
     throw VantrelError(errors::S1_NOT_DRIVE_URL,
                        "このタブは Google Drive / Docs の URL ではありません。");

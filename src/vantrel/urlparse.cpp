@@ -38,8 +38,8 @@ class Pattern {
   Pattern& operator=(const Pattern&) = delete;
 
   // The first non-empty capture group of the leftmost match; "" when a match has none, no
-  // value when nothing matches.
-  std::optional<std::string> search(std::string_view subject) const {
+  // value when nothing matches. `group` gets that group's number (0 when there is none).
+  std::optional<std::string> search(std::string_view subject, int* group_found = nullptr) const {
     if (code_ == nullptr) return std::nullopt;
     std::unique_ptr<pcre2_match_data, decltype(&pcre2_match_data_free)> data(
         pcre2_match_data_create_from_pattern(code_, nullptr), &pcre2_match_data_free);
@@ -49,8 +49,12 @@ class Pattern {
     const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(data.get());
     for (int group = 1; group < rc; ++group) {
       const PCRE2_SIZE begin = ov[2 * group], end = ov[2 * group + 1];
-      if (begin != PCRE2_UNSET && end > begin) return std::string(subject.substr(begin, end - begin));
+      if (begin != PCRE2_UNSET && end > begin) {
+        if (group_found != nullptr) *group_found = group;
+        return std::string(subject.substr(begin, end - begin));
+      }
     }
+    if (group_found != nullptr) *group_found = 0;
     return std::string();
   }
 
@@ -142,6 +146,56 @@ ParsedDriveUrl parse_drive_url(std::optional<std::string_view> url) {
     parsed.item_id = std::move(id);
   }
   return parsed;
+}
+
+namespace {
+
+// The value of the first pair named `name` in a query, as written; no value when none.
+std::optional<std::string> _query_value(std::string_view query, std::string_view name) {
+  size_t start = 0;
+  while (start <= query.size()) {
+    size_t end = query.find('&', start);
+    if (end == std::string_view::npos) end = query.size();
+    const std::string_view pair = query.substr(start, end - start);
+    if (pair.size() > name.size() && pair.starts_with(name) && pair[name.size()] == '=') {
+      return std::string(pair.substr(name.size() + 1));
+    }
+    start = end + 1;
+  }
+  return std::nullopt;
+}
+
+// The account number of a path holding "/u/N/" (or ending in "/u/N").
+std::optional<std::string> _path_account(std::string_view path) {
+  for (size_t at = path.find("/u/"); at != std::string_view::npos; at = path.find("/u/", at + 1)) {
+    const size_t begin = at + 3;
+    size_t end = begin;
+    while (end < path.size() && path[end] >= '0' && path[end] <= '9') ++end;
+    if (end > begin && (end == path.size() || path[end] == '/')) {
+      return std::string(path.substr(begin, end - begin));
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+AddressDetails address_details(const ParsedDriveUrl& parsed) {
+  AddressDetails details;
+  if (!parsed.is_drive_host) return details;
+  if (parsed.is_my_drive_root) {
+    details.kind = AddressKind::my_drive;
+  } else if (parsed.item_id) {
+    int group = 0;
+    static_cast<void>(_folder_pattern().search(parsed.raw, &group));
+    if (group > 0) details.kind = static_cast<AddressKind>(group + 1);
+  }
+  if (const std::optional<SplitUrl> parts = split_url(parsed.raw)) {
+    details.resource_key = _query_value(parts->query, "resourcekey");
+    details.account = _path_account(parts->path);
+    if (!details.account) details.account = _query_value(parts->query, "authuser");
+  }
+  return details;
 }
 
 }  // namespace vantrel::urlparse

@@ -52,4 +52,28 @@ std::optional<SplitUrl> split_url(std::string_view url);
 /// Parses an address; never fails. A malformed address is no Drive address.
 ParsedDriveUrl parse_drive_url(std::optional<std::string_view> url);
 
+/// What an address names, by the place its item id stands, or the My Drive root; `none`
+/// when it names neither. `folder` to `form` follow FOLDER_RE's alternatives in order.
+enum class AddressKind {
+  none,
+  my_drive,
+  folder,
+  file,
+  id_query,
+  document,
+  spreadsheet,
+  presentation,
+  form
+};
+
+/// What the address says beyond its item id, for showing the user how it was read.
+struct AddressDetails {
+  AddressKind kind = AddressKind::none;
+  std::optional<std::string> resource_key;  ///< the query key "resourcekey", as written
+  std::optional<std::string> account;       ///< "/u/N/" in the path, or the query key "authuser"
+};
+
+/// The details of an address that `parse_drive_url` gave `parsed` for; never fails.
+AddressDetails address_details(const ParsedDriveUrl& parsed);
+
 }  // namespace vantrel::urlparse

@@ -393,15 +393,51 @@ TEST(BrowserHost, SendsTheOutputOfTheProgramsItStartsToStandardError) {
   EXPECT_NE(run.err.find("terminal\n"), std::string::npos) << run.err;
 }
 
-// The file manager here runs until the test lets it go: the answer can only have come while it
-// still ran, and its word afterwards shows that the host's end did not end it.
+// A file manager that ends with a non-zero status did not open the folder: the answer is the
+// failure, as the command line reports it. explorer's status says nothing (1 on success).
+TEST(BrowserHost, AnswersAFileManagerThatFailedWithItsFailure) {
+  struct Case {
+    const char* label;
+    std::string host;
+    sys::Platform platform;
+    std::string variable;
+    std::string value;
+    std::string failure;  // the message; empty: success
+  };
+  const Case kCases[] = {
+      {"xdg-open", kBrowserHost, sys::Platform::other, "VANTREL_FAKE_XDG_OPEN_STATUS", "3",
+       "フォルダを開けませんでした: 'xdg-open' が終了ステータス 3 で終了しました。"},
+      {"open", kBrowserHostSimMacos, sys::Platform::macos, "VANTREL_FAKE_OPEN_STATUS", "4",
+       "フォルダを開けませんでした: 'open' が終了ステータス 4 で終了しました。"},
+      {"explorer", kBrowserHostSimWindows, sys::Platform::windows, "VANTREL_FAKE_EXPLORER_STATUS",
+       "1", ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    const HostHome home(c.platform);
+    const RunResult run =
+        home.run(frame(url_request("https://drive.google.com/drive/folders/1FolderB")),
+                 {kChromiumOrigin}, {{c.variable, c.value}}, c.host);
+    const std::string path = generic_path(home.root()) + "/My Drive/A/B";
+    EXPECT_EQ(run.status, c.failure.empty() ? 0 : 1) << run.err;
+    EXPECT_EQ(unframe(run.out), c.failure.empty() ? ok(replace(path, "\\", "\\\\"), "metadata")
+                                                  : failure("S2", c.failure));
+    EXPECT_EQ(read_fake_log(home.log()).size(), 1u);
+  }
+}
+
+// The terminal here runs until the test lets it go: the answer can only have come while it
+// still ran, and its word afterwards shows that the host's end did not end it. (A file
+// manager would be waited for a while, for its status.)
 TEST(BrowserHost, AnswersWhileTheProgramsRunAndLeavesThemRunning) {
   const HostHome home;
   const std::string release = home.path("release");
   const std::string done = home.path("done");
-  const RunResult run =
-      home.run(frame(url_request("https://drive.google.com/drive/my-drive")), {kChromiumOrigin},
-               {{"VANTREL_FAKE_XDG_OPEN_WAIT_FOR", release}, {"VANTREL_FAKE_XDG_OPEN_DONE", done}});
+  const RunResult run = home.run(
+      frame(url_request("https://drive.google.com/drive/my-drive", ", \"open\": \"terminal\"")),
+      {kChromiumOrigin},
+      {{"VANTREL_FAKE_X_TERMINAL_EMULATOR_WAIT_FOR", release},
+       {"VANTREL_FAKE_X_TERMINAL_EMULATOR_DONE", done}});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(unframe(run.out), home.expand(ok("{R}/My Drive", "my_drive")));
   EXPECT_EQ(read_file(done), "");

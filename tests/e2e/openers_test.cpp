@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/testing.h"
+#include "vantrel/quoting.h"
 
 namespace {
 
@@ -346,6 +347,66 @@ TEST_F(OpenersE2eTest, ProgramThatCannotStartIsOneLineFailure) {
     EXPECT_NE(result.err.find(c.program), std::string::npos) << result.err;
     EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
     EXPECT_TRUE(calls().empty());
+  }
+}
+
+// The file manager (open, xdg-open) and macOS's scripted terminal tell by their exit status
+// whether they did their job: a non-zero one fails the run. The other programs' statuses say
+// nothing (explorer ends with 1 after opening its window; a terminal's is its shell's).
+TEST_F(OpenersE2eTest, NonZeroStatusFailsOnlyForProgramsWhoseStatusMeansSomething) {
+  const std::string kAutomation =
+      "オートメーションの許可を確認してください: システム設定 → プライバシーとセキュリティ → "
+      "オートメーション で、vantrel を実行するアプリ（ターミナルやブラウザ）に「";
+  struct Case {
+    std::string label;
+    Variant variant;
+    std::string open;
+    std::string status_variable;  // set to "3", or for explorer to its own "1"
+    bool iterm;
+    std::string failure;  // the line on standard error; empty: success
+  };
+  const Case kCases[] = {
+      {"xdg-open", Variant::native, "files", "VANTREL_FAKE_XDG_OPEN_STATUS", false,
+       "[S2] フォルダを開けませんでした: 'xdg-open' が終了ステータス 3 で終了しました。"},
+      {"open", Variant::macos, "files", "VANTREL_FAKE_OPEN_STATUS", false,
+       "[S2] フォルダを開けませんでした: 'open' が終了ステータス 3 で終了しました。"},
+      {"osascript, Terminal", Variant::macos, "terminal", "VANTREL_FAKE_OSASCRIPT_STATUS", false,
+       "[S2] ターミナルを開けませんでした: 'osascript' が終了ステータス 3 で終了しました。" +
+           kAutomation + "ターミナル」の制御を許可します。"},
+      {"osascript, iTerm", Variant::macos, "terminal", "VANTREL_FAKE_OSASCRIPT_STATUS", true,
+       "[S2] ターミナルを開けませんでした: 'osascript' が終了ステータス 3 で終了しました。" +
+           kAutomation + "iTerm」の制御を許可します。"},
+      {"x-terminal-emulator", Variant::native, "terminal",
+       "VANTREL_FAKE_X_TERMINAL_EMULATOR_STATUS", false, ""},
+      {"explorer", Variant::windows, "files", "VANTREL_FAKE_EXPLORER_STATUS", false, ""},
+      {"wt", Variant::windows, "terminal", "VANTREL_FAKE_WT_STATUS", false, ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    fs::remove_all(home_ + "/Applications");
+    if (c.iterm) vt::make_dirs(home_ + "/Applications/iTerm.app");
+    const vt::RunResult result =
+        run(c.variant, {"--open", c.open, kMyDriveUrl},
+            {{c.status_variable, c.label == "explorer" ? "1" : "3"}});
+    const std::vector<vt::FakeCall> got = calls();
+    ASSERT_FALSE(got.empty());
+    if (c.failure.empty()) {
+      EXPECT_EQ(result.status, 0);
+      EXPECT_EQ(result.out, my_drive(c.variant) + "\n");
+      EXPECT_EQ(result.err, "");
+      continue;
+    }
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, c.failure + "\n");
+    // macOS notifies the failure, through an osascript whose own status is not looked at.
+    const std::string message = c.failure.substr(c.failure.find(' ') + 1);
+    if (c.variant == Variant::macos) {
+      EXPECT_EQ(got.back(), (vt::FakeCall{"osascript", "-e",
+                                          "display notification " +
+                                              vantrel::openers::applescript_string(message) +
+                                              " with title \"Vantrel\""}));
+    }
   }
 }
 

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/applescript.h"
@@ -428,12 +430,21 @@ TEST_F(OpenersTest, MacosTerminalScriptKeepsHostileFoldersInsideItsString) {
 TEST_F(OpenersTest, MacosItermScriptWhenItermIsInstalled) {
   SKIP_UNLESS(macos);
   vt::make_dirs(home_ + "/Applications/iTerm.app");
-  // iTerm's scripting fails: Terminal is still not tried.
-  vt::ScopedEnv fail("VANTREL_FAKE_OSASCRIPT_STATUS", "1");
+  // iTerm's scripting fails: that is the failure, and Terminal is still not tried.
+  std::optional<vt::ScopedEnv> fail(std::in_place, "VANTREL_FAKE_OSASCRIPT_STATUS", "1");
   const std::string plain = folder("Q3");
   for (bool show_promo : {false, true}) {
     clear_log();
-    open_terminal(plain, show_promo);
+    try {
+      open_terminal(plain, show_promo);
+      ADD_FAILURE() << "no failure";
+    } catch (const VantrelError& error) {
+      EXPECT_EQ(error.code(), "S2");
+      EXPECT_TRUE(error.message().starts_with(
+          "ターミナルを開けませんでした: 'osascript' が終了ステータス 1 で終了しました。"))
+          << error.message();
+      EXPECT_NE(error.message().find("「iTerm」の制御を許可します。"), std::string::npos);
+    }
     const vt::FakeCall call = only_call();
     ASSERT_EQ(call.size(), 3u);
     EXPECT_EQ(call[1], "-e");
@@ -457,6 +468,7 @@ TEST_F(OpenersTest, MacosItermScriptWhenItermIsInstalled) {
         ""};
     EXPECT_EQ(split_lines(call[2]), expected);
   }
+  fail.reset();
   for (const std::string& name : kHostileNames) {
     SCOPED_TRACE(name);
     clear_log();
@@ -673,6 +685,56 @@ TEST_F(OpenersTest, ProgramThatCannotStartIsAnOperatingSystemError) {
   if (kPlatform == Platform::macos) {
     EXPECT_THROW(notify("Vantrel", "x"), std::system_error);
   }
+}
+
+// A program whose exit status says whether it did its job: waited for, or detached and waited
+// for up to the limit; a non-zero status is S2 with the program's name and status. The fake
+// wt stands for it, being a fake on every platform the tests run on.
+TEST_F(OpenersTest, CheckedProgramFailsOnANonZeroStatus) {
+  if (vantrel::sys::kSimulated) GTEST_SKIP() << "the same code as the native build";
+  const std::string kFailure =
+      "S2 フォルダを開けませんでした: 'wt' が終了ステータス 3 で終了しました。ヒント";
+  struct Case {
+    bool detach;
+    const char* status;
+    std::string failure;  // empty: none
+  };
+  const Case kCases[] = {
+      {false, "0", ""}, {false, "3", kFailure}, {true, "0", ""}, {true, "3", kFailure}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.detach ? "detached" : "waited") + ", status " + c.status);
+    vt::ScopedEnv status("VANTREL_FAKE_WT_STATUS", c.status);
+    clear_log();
+    std::string failure;
+    try {
+      // A limit far beyond what the fake takes, however busy the machine.
+      _start_checked({"wt", "a b"}, c.detach, "フォルダを開けませんでした: ", "ヒント",
+                     std::chrono::seconds(60));
+    } catch (const VantrelError& error) {
+      failure = error.code() + " " + error.message();
+    }
+    EXPECT_EQ(failure, c.failure);
+    EXPECT_EQ(only_call(), (vt::FakeCall{"wt", "a b"}));
+  }
+}
+
+// Detached, a program still running at the limit counts as started, and is left running.
+TEST_F(OpenersTest, CheckedDetachedProgramStillRunningAtTheLimitIsLeftRunning) {
+  if (vantrel::sys::kSimulated) GTEST_SKIP() << "the same code as the native build";
+  const std::string release = tmp_ / "release";
+  const std::string done = tmp_ / "done";
+  // The status it ends with later comes too late to count.
+  vt::ScopedEnv env({{"VANTREL_FAKE_WT_WAIT_FOR", release},
+                     {"VANTREL_FAKE_WT_DONE", done},
+                     {"VANTREL_FAKE_WT_STATUS", "3"}});
+  EXPECT_NO_THROW(_start_checked({"wt"}, true, "x: ", "", std::chrono::milliseconds(200)));
+  EXPECT_EQ(vt::read_file(done), "");
+  vt::write_file(release);
+  for (int i = 0; i < 3000 && vt::read_file(done).empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  // It went on to its end: nothing killed it at the limit.
+  EXPECT_NE(vt::read_file(done), "");
 }
 
 }  // namespace

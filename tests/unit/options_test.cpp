@@ -19,6 +19,7 @@ TEST(Parser, OptionsTable) {
     bool no_notify = false;
     bool no_promo = false;
     bool quiet = false;
+    bool verbose = false;
   };
   const Case kCases[] = {
       {{}, std::nullopt},
@@ -32,6 +33,12 @@ TEST(Parser, OptionsTable) {
       {{"--no-f", "--no-n", "--no-p", "--q"}, std::nullopt, "files", false, true, true, true, true},
       {{"--no-fallback-parent", "U", "--quiet"}, "U", "files", false, true, false, false, true},
       {{"--", "--quiet"}, "--quiet"},
+      // No other option begins with "v": every prefix of --verbose is it.
+      {{"-v", "U"}, "U", "files", false, false, false, false, false, true},
+      {{"U", "--verbose"}, "U", "files", false, false, false, false, false, true},
+      {{"--verb", "--pr"}, std::nullopt, "files", true, false, false, false, false, true},
+      {{"--v", "--q", "U"}, "U", "files", false, false, false, false, true, true},
+      {{"--", "-v"}, "-v"},
       {{"-"}, "-"},
       {{""}, ""},
   };
@@ -48,6 +55,7 @@ TEST(Parser, OptionsTable) {
     EXPECT_EQ(o.no_notify, c.no_notify);
     EXPECT_EQ(o.no_promo, c.no_promo);
     EXPECT_EQ(o.quiet, c.quiet);
+    EXPECT_EQ(o.verbose, c.verbose);
   }
 }
 
@@ -72,6 +80,10 @@ TEST(Parser, UsageErrorsAndHelp) {
       {{"-x"}, K::usage_error, "-x"},
       {{"U", "-xy"}, K::usage_error, "-x"},
       {{"--print-only=yes"}, K::usage_error, "--print-only"},
+      {{"--verbose=yes"}, K::usage_error, "--verbose"},
+      {{"-V"}, K::usage_error, "-V"},
+      {{"-vx"}, K::usage_error, "-x"},
+      {{"-vh"}, K::help, ""},
       {{"-h"}, K::help, ""},
       {{"--help"}, K::help, ""},
       {{"--h"}, K::help, ""},
@@ -96,7 +108,8 @@ TEST(Parser, HelpNamesEveryOptionWithItsText) {
         "--print-only", "解決したパスだけ表示", "--no-fallback-parent",
         "未同期時に存在する親フォルダへフォールバックしない（S4）", "--no-notify", "通知を出さない",
         "--no-promo", "ターミナルの2行リンクを出さない", "--quiet",
-        "通知もプロモも出さない（VANTREL_QUIET=1 と同じ）", "-h, --help"}) {
+        "通知もプロモも出さない（VANTREL_QUIET=1 と同じ）", "-v, --verbose",
+        "解決の各段階を標準エラーに表示（不具合の報告用）", "-h, --help", "[-v]"}) {
     EXPECT_NE(help.find(text), std::string::npos) << text;
   }
 }

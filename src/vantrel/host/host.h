@@ -17,6 +17,7 @@ inline constexpr std::string_view HOST_NAME = "dev.vantrel.host";
 /// standard output; nothing else goes there. `args` (the browser's: the caller's origin, or
 /// the manifest's path and the add-on id; on Windows also the parent window) are not used.
 /// Returns 0 after a success answer, 1 after any other answer or when none could be written.
+/// Never traces its steps (`trace`): its standard error ends up in the browser's log.
 int main(const std::vector<std::string>& args);
 
 }  // namespace vantrel::host

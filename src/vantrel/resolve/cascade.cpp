@@ -6,6 +6,7 @@
 #include "vantrel/resolve/metadata.h"
 #include "vantrel/resolve/mounts.h"
 #include "vantrel/resolve/walk.h"
+#include "vantrel/trace.h"
 
 namespace vantrel::resolve {
 
@@ -50,25 +51,51 @@ std::optional<ResolveResult> _second_walk(const std::vector<std::string>& roots,
   }
 }
 
+void _trace_roots(const std::vector<std::string>& roots) {
+  if (roots.empty()) {
+    std::string places;
+    for (const std::string& place : mount_search_places()) {
+      places += (places.empty() ? "" : ", ") + trace::quoted(place);
+    }
+    trace::say("マウント: 見つかりません（探した場所: " + places + "）");
+    return;
+  }
+  for (size_t i = 0; i < roots.size(); ++i) {
+    trace::say("マウント " + std::to_string(i + 1) + ": " + trace::quoted(roots[i]));
+  }
+}
+
+// The result of the stage that found it, traced on its way out.
+ResolveResult _found(ResolveResult result) {
+  if (trace::enabled()) {
+    trace::say("結果: " + trace::quoted(result.path) + "（" + result.source + "）");
+  }
+  return result;
+}
+
 }  // namespace
 
 ResolveResult resolve_parsed(const urlparse::ParsedDriveUrl& parsed, bool allow_parent_fallback) {
   const std::vector<std::string> roots = find_cloud_roots();
+  if (trace::enabled()) _trace_roots(roots);
   if (roots.empty()) throw VantrelError(errors::S2_DRIVE_NOT_MOUNTED, drive_not_mounted_message());
 
   if (parsed.is_my_drive_root) {
-    return ResolveResult{.path = my_drive_path(roots.front()),
-                         .item_id = std::nullopt,
-                         .is_my_drive_root = true,
-                         .source = std::string(SOURCE_MY_DRIVE),
-                         .note = std::nullopt};
+    return _found(ResolveResult{.path = my_drive_path(roots.front()),
+                                .item_id = std::nullopt,
+                                .is_my_drive_root = true,
+                                .source = std::string(SOURCE_MY_DRIVE),
+                                .note = std::nullopt});
   }
 
   const std::string item_id = parsed.item_id.value_or("");
-  if (auto found = _metadata_stage(roots, item_id, allow_parent_fallback)) return *found;
-  if (auto found = resolve_via_shortcut(roots, item_id)) return *found;
-  if (auto found = _first_walk(roots, item_id)) return *found;
-  if (auto found = _second_walk(roots, item_id)) return *found;
+  if (auto found = _metadata_stage(roots, item_id, allow_parent_fallback)) {
+    return _found(std::move(*found));
+  }
+  if (auto found = resolve_via_shortcut(roots, item_id)) return _found(std::move(*found));
+  if (auto found = _first_walk(roots, item_id)) return _found(std::move(*found));
+  if (auto found = _second_walk(roots, item_id)) return _found(std::move(*found));
+  trace::say("結果: どの方法でも見つかりませんでした");
   throw VantrelError(errors::S4_NOT_SYNCED,
                      "ローカルに同期されたフォルダが見つかりません。 Google Drive for Desktop "
                      "で同期（オフライン可用）してから再試行してください。");

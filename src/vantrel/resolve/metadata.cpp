@@ -15,6 +15,7 @@
 #include "vantrel/sys/fs.h"
 #include "vantrel/sys/path_compare.h"
 #include "vantrel/sys/platform.h"
+#include "vantrel/trace.h"
 
 namespace vantrel::resolve {
 
@@ -153,6 +154,7 @@ class Search {
         dir = missing.dir;
       }
       if (!dir) continue;
+      if (trace::enabled()) trace::say("存在する親フォルダ: " + trace::quoted(*dir));
       parents.push_back(ResolveResult{.path = std::move(*dir),
                                       .item_id = item_id_,
                                       .is_my_drive_root = false,
@@ -203,7 +205,12 @@ class Search {
     // that one is missing too: it can only add its nearest folder to the misses.
     if (node != nullptr && !node->parent_is_dir) return _miss(r, path, node, nearest);
     if (!seen_.insert(path).second) return;
-    if (probes_.exists(path)) {
+    const bool exists = probes_.exists(path);
+    if (trace::enabled()) {
+      trace::say("候補（" + std::string(source) + "）: " + trace::quoted(path) + " → " +
+                 (exists ? "あり" : "なし"));
+    }
+    if (exists) {
       exact_.push_back(ResolveResult{.path = _finalize_path(path, is_folder),
                                      .item_id = item_id_,
                                      .is_my_drive_root = false,
@@ -239,6 +246,16 @@ class Search {
   std::vector<Missing> missing_;
   std::set<std::pair<size_t, std::string>> missing_seen_;
 };
+
+// A name chain as a trace shows it: each name quoted, " / " between them.
+std::string _chain_text(const std::vector<std::string>& chain) {
+  if (chain.empty()) return "このアイテムはありますが、名前がありません";
+  std::string text = "名前の連なり ";
+  for (size_t i = 0; i < chain.size(); ++i) {
+    text += (i == 0 ? "" : " / ") + trace::quoted(chain[i]);
+  }
+  return text;
+}
 
 }  // namespace
 
@@ -286,12 +303,25 @@ std::optional<ResolveResult> resolve_via_metadata(const std::vector<std::string>
                                                   std::string_view item_id,
                                                   bool allow_parent_fallback) {
   const std::vector<std::string> dbs = find_metadata_dbs();
-  if (dbs.empty()) return std::nullopt;
+  if (dbs.empty()) {
+    if (trace::enabled()) {
+      trace::say("メタデータ DB: 見つかりません（探した場所: " +
+                 trace::quoted(sys::join(sys::join(_drivefs_dir(), "*"), METADATA_DB_NAME)) + "）");
+    }
+    return std::nullopt;
+  }
 
   std::optional<std::string> last_err;
   bool query_ok = false;
   Search search(cloud_roots, item_id, allow_parent_fallback);
-  for (const std::string& db_path : dbs) {
+  for (size_t i = 0; i < dbs.size(); ++i) {
+    const std::string& db_path = dbs[i];
+    // "DB 1/2 "path": ", newest first.
+    const auto said = [&](std::string_view what) {
+      if (!trace::enabled()) return;
+      trace::say("メタデータ DB " + std::to_string(i + 1) + "/" + std::to_string(dbs.size()) + " " +
+                 trace::quoted(db_path) + ": " + std::string(what));
+    };
     std::optional<SqliteDb> con;
     std::optional<SqliteRow> row;
     try {
@@ -299,11 +329,16 @@ std::optional<ResolveResult> resolve_via_metadata(const std::vector<std::string>
       row = con->query_one(ITEM_QUERY, item_id);
     } catch (const SqliteError& error) {
       last_err = error.what();
+      said("読めません: " + *last_err);
       continue;
     }
     query_ok = true;
-    if (!row) continue;
+    if (!row) {
+      said("このアイテムはありません");
+      continue;
+    }
     if (row->size() > 2 && _truthy((*row)[2])) {
+      said("このアイテムは削除済みです");
       con->close();
       throw VantrelError(errors::S8_TOMBSTONE, std::string(kTombstoneMessage));
     }
@@ -312,11 +347,14 @@ std::optional<ResolveResult> resolve_via_metadata(const std::vector<std::string>
       chain = parent_chain(*con, row->front().integer);
     } catch (const SqliteError& error) {
       last_err = error.what();
+      said("名前を読めません: " + *last_err);
       continue;
     }
     con->close();  // the rest reads the file system only
+    const bool is_folder = row->size() > 1 && _truthy((*row)[1]);
+    if (trace::enabled()) said(_chain_text(chain) + (is_folder ? "（フォルダ）" : "（ファイル）"));
     if (chain.empty()) continue;
-    search.add_chain(chain, row->size() > 1 && _truthy((*row)[1]));
+    search.add_chain(chain, is_folder);
   }
   if (!query_ok && last_err) {
     throw VantrelError(errors::S9_DB_ERROR, std::string(kUnreadableMessage) + *last_err);

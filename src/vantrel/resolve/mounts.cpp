@@ -80,6 +80,23 @@ std::vector<std::string> find_cloud_roots() {
   return unique;
 }
 
+std::vector<std::string> mount_search_places() {
+  if constexpr (sys::kPlatform == sys::Platform::macos) {
+    return {sys::join(home_path(MACOS_CLOUD_STORAGE), std::string(MACOS_MOUNT_PREFIX) + "*"),
+            home_path(MACOS_MY_DRIVE_LINK)};
+  }
+  const std::string profile = sys::get_env("USERPROFILE").value_or(_home());
+  std::vector<std::string> places = {home_path("Google Drive"), home_path("My Drive")};
+  // USERPROFILE is usually the home folder itself.
+  if (std::string own = sys::join(profile, "Google Drive"); own != places.front()) {
+    places.push_back(std::move(own));
+  }
+  if constexpr (sys::kPlatform == sys::Platform::windows) {
+    places.push_back("G:\\ から Z:\\ のドライブ（My Drive またはマイドライブを持つもの）");
+  }
+  return places;
+}
+
 std::string my_drive_path(std::string_view cloud_root) {
   for (std::string_view name : MY_DRIVE_NAMES) {
     for (const std::string& variant : _norm_variants(name)) {

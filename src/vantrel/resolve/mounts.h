@@ -16,6 +16,10 @@ namespace vantrel::resolve {
 /// May be empty. Never fails.
 std::vector<std::string> find_cloud_roots();
 
+/// Where `find_cloud_roots` looks for mount roots on this platform, as the user can read it
+/// (a pattern such as ".../GoogleDrive-*" for a folder's entries). Touches no file.
+std::vector<std::string> mount_search_places();
+
 /// The My Drive folder of `cloud_root`. Throws VantrelError S2 when there is none.
 std::string my_drive_path(std::string_view cloud_root);
 

@@ -1,6 +1,8 @@
 #include "vantrel/resolve/walk.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <stdexcept>
 
 #include "vantrel/errors.h"
@@ -10,6 +12,7 @@
 #include "vantrel/sys/platform.h"
 #include "vantrel/sys/text.h"
 #include "vantrel/sys/xattr.h"
+#include "vantrel/trace.h"
 
 namespace vantrel::resolve {
 
@@ -97,7 +100,25 @@ class XattrWalk {
     return std::nullopt;
   }
 
+  // Walks the roots in order until one holds the entry or the entry limit is reached.
+  std::optional<ResolveResult> walk_all(const std::vector<std::string>& roots) {
+    for (const std::string& root : roots) {
+      if (auto found = walk_root(root)) return found;
+      if (limit_reached_) return std::nullopt;
+    }
+    return std::nullopt;
+  }
+
   bool limit_reached() const { return limit_reached_; }
+  int count() const { return std::min(count_, options_.max_entries); }
+
+  // The time since the walk began, in seconds with three decimals.
+  std::string elapsed_text() const {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f",
+                  std::chrono::duration<double>(Clock::now() - start_).count());
+    return text;
+  }
 
  private:
   bool _skipped(std::string_view name) const {
@@ -119,7 +140,12 @@ std::optional<ResolveResult> resolve_via_shortcut(const std::vector<std::string>
   std::vector<std::string> matches;
   for (const std::string& root : cloud_roots) {
     for (const std::string& candidate : shortcut_candidates(root, item_id)) {
-      if (_exists(candidate)) {
+      const bool exists = _exists(candidate);
+      if (trace::enabled()) {
+        trace::say("ショートカットのフォルダ: " + trace::quoted(candidate) + " → " +
+                   (exists ? "あり" : "なし"));
+      }
+      if (exists) {
         matches.push_back(_finalize_path(candidate, /*is_folder=*/true));
         break;
       }
@@ -140,11 +166,27 @@ std::optional<ResolveResult> resolve_via_xattr_walk(const std::vector<std::strin
                                                     const WalkOptions& options) {
   if constexpr (sys::kPlatform != sys::Platform::macos) return std::nullopt;
   XattrWalk walk(item_id, options);
-  for (const std::string& root : cloud_roots) {
-    if (auto found = walk.walk_root(root)) return found;
-    if (walk.limit_reached()) return std::nullopt;
+  if (!trace::enabled()) return walk.walk_all(cloud_roots);
+  // The walk's account: what it covered, how far it went and how it ended.
+  const auto said = [&](std::string_view end) {
+    trace::say(std::string("属性の走査（共有ドライブ") +
+               (options.include_shared ? "を含む" : "を除く") +
+               "）: " + std::to_string(walk.count()) + " 件, " + walk.elapsed_text() + " 秒, " +
+               std::string(end));
+  };
+  try {
+    std::optional<ResolveResult> found = walk.walk_all(cloud_roots);
+    said(found                  ? "見つかりました"
+         : walk.limit_reached() ? "件数の上限に達しました"
+                                : "見つかりません");
+    return found;
+  } catch (const VantrelError&) {
+    said("時間切れ");
+    throw;
+  } catch (const std::exception& error) {
+    said(std::string("失敗: ") + error.what());
+    throw;
   }
-  return std::nullopt;
 }
 
 }  // namespace vantrel::resolve

@@ -88,6 +88,23 @@ pid_t _spawn(const std::vector<std::string>& argv, const FileActions& actions,
   return pid;
 }
 
+void _add_working_directory(FileActions& actions, const RunOptions& options) {
+  if (!options.working_directory) return;
+  // glibc 2.29 and macOS 10.15 have it; the child fails to start when the folder is gone.
+  const int rc = ::posix_spawn_file_actions_addchdir_np(&actions.actions,
+                                                        options.working_directory->c_str());
+  if (rc != 0) throw std::system_error(rc, std::generic_category(), "working folder");
+}
+
+// Starts a child that leads a session (or group) of its own, with standard input from the
+// null device and standard output sent to our standard error.
+pid_t _spawn_detached(const std::vector<std::string>& argv, FileActions& actions) {
+  ::posix_spawn_file_actions_addopen(&actions.actions, 0, "/dev/null", O_RDONLY, 0);
+  ::posix_spawn_file_actions_adddup2(&actions.actions, 2, 1);
+  SpawnAttr attr(true, kDetachFlag);
+  return _spawn(argv, actions, attr);
+}
+
 int _wait(pid_t pid) {
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
@@ -123,21 +140,29 @@ std::optional<std::string> find_executable(std::string_view name) {
 
 int run(const std::vector<std::string>& argv, const RunOptions& options) {
   FileActions actions;
-  if (options.working_directory) {
-    // glibc 2.29 and macOS 10.15 have it; the child fails to start when the folder is gone.
-    const int rc = ::posix_spawn_file_actions_addchdir_np(&actions.actions,
-                                                          options.working_directory->c_str());
-    if (rc != 0) throw std::system_error(rc, std::generic_category(), "working folder");
-  }
+  _add_working_directory(actions, options);
   if (!options.detach) {
     SpawnAttr attr(false);
     return _wait(_spawn(argv, actions, attr));
   }
-  ::posix_spawn_file_actions_addopen(&actions.actions, 0, "/dev/null", O_RDONLY, 0);
-  ::posix_spawn_file_actions_adddup2(&actions.actions, 2, 1);
-  SpawnAttr attr(true, kDetachFlag);
-  static_cast<void>(_spawn(argv, actions, attr));
+  static_cast<void>(_spawn_detached(argv, actions));
   return 0;
+}
+
+std::optional<int> run_detached_within(const std::vector<std::string>& argv,
+                                       const RunOptions& options,
+                                       std::chrono::duration<double> limit) {
+  FileActions actions;
+  _add_working_directory(actions, options);
+  const auto deadline =
+      std::chrono::steady_clock::now() +
+      std::chrono::duration_cast<std::chrono::steady_clock::duration>(limit);
+  const pid_t pid = _spawn_detached(argv, actions);
+  // Watched from its start (macOS registers the watch with the kernel), and reaped only once
+  // it has ended: a child still running is left alone, and init reaps it after this process.
+  ChildExitWatch watch(pid);
+  if (watch.wait(deadline) != ChildExit::ended) return std::nullopt;
+  return _wait(pid);
 }
 
 CaptureResult run_capture(const std::vector<std::string>& argv, const CaptureOptions& options) {

@@ -118,7 +118,8 @@ Handle _open_null(bool write) {
 // that console's streams; our own standard input and output are not inherited (they may be
 // another program's pipe). Without a console of its own it starts in a process group of its
 // own; a new console is enough, and keeps Ctrl+C working inside it.
-int _run_detached(const std::vector<std::string>& argv, const RunOptions& options) {
+// Gives the new process's handle.
+Handle _start_detached(const std::vector<std::string>& argv, const RunOptions& options) {
   Handle null_in = _open_null(false);
   const HANDLE err = _inheritable_std_handle(STD_ERROR_HANDLE);
   for (const DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE}) {
@@ -145,9 +146,8 @@ int _run_detached(const std::vector<std::string>& argv, const RunOptions& option
     if (error.code().value() != ERROR_ACCESS_DENIED) throw;
     info = _start(argv, startup, flags, options.working_directory);
   }
-  Handle process(info.hProcess);
   Handle thread(info.hThread);
-  return 0;
+  return Handle(info.hProcess);
 }
 
 // Reads a pipe to its end on a thread of its own, so the caller can wait with a time limit.
@@ -185,7 +185,10 @@ std::optional<std::string> find_executable(std::string_view name) {
 }
 
 int run(const std::vector<std::string>& argv, const RunOptions& options) {
-  if (options.detach) return _run_detached(argv, options);
+  if (options.detach) {
+    static_cast<void>(_start_detached(argv, options));
+    return 0;
+  }
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   // A console of its own comes with its own streams; handing ours over would make a cmd in
@@ -201,6 +204,17 @@ int run(const std::vector<std::string>& argv, const RunOptions& options) {
   Handle process(info.hProcess);
   Handle thread(info.hThread);
   ::WaitForSingleObject(process.h, INFINITE);
+  return _exit_status(process.h);
+}
+
+std::optional<int> run_detached_within(const std::vector<std::string>& argv,
+                                       const RunOptions& options,
+                                       std::chrono::duration<double> limit) {
+  const Handle process = _start_detached(argv, options);
+  const auto millis = std::chrono::ceil<std::chrono::milliseconds>(limit).count();
+  const DWORD wait = static_cast<DWORD>(std::clamp<long long>(millis, 0, INFINITE - 1));
+  // Closing the handle leaves a process that still runs alone.
+  if (::WaitForSingleObject(process.h, wait) != WAIT_OBJECT_0) return std::nullopt;
   return _exit_status(process.h);
 }
 

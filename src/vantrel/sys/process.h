@@ -42,6 +42,15 @@ struct RunOptions {
 /// and output handles are not inherited.
 int run(const std::vector<std::string>& argv, const RunOptions& options = {});
 
+/// Starts `argv` detached, as `run` does with `options.detach` (whatever `options.detach`
+/// says), then waits for its end for at most `limit`, never killing it: its exit status (as
+/// `run` gives it) when it ended within the limit, or no value when it still runs then or the
+/// system cannot tell, in which case it is left running, detached, and outlives this process.
+/// Throws std::system_error when it cannot be started.
+std::optional<int> run_detached_within(const std::vector<std::string>& argv,
+                                       const RunOptions& options,
+                                       std::chrono::duration<double> limit);
+
 /// How `run_capture` treats the child.
 struct CaptureOptions {
   bool discard_stderr = false;  ///< error output to the null device instead of ours

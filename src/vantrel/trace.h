@@ -1,0 +1,28 @@
+// The run's own account of its steps for `--verbose`: one line per step on standard error,
+// each beginning with PREFIX. Off unless switched on; callers build a line's text only when
+// `enabled()` says so, so that a run without it does no work for it.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vantrel::trace {
+
+/// What every trace line begins with.
+inline constexpr std::string_view PREFIX = "[詳細] ";
+
+/// Whether the run reports its steps; false until `set_enabled(true)`.
+bool enabled();
+
+/// Switches the reporting on or off for the rest of the run.
+void set_enabled(bool on);
+
+/// When enabled, writes PREFIX and `text` as one line on standard error; nothing otherwise.
+void say(std::string_view text);
+
+/// `text` between double quotes on one line: backslash, double quote, tab, line feed and
+/// carriage return escaped with a backslash, other control characters as \xHH. UTF-8 text
+/// is kept as it is.
+std::string quoted(std::string_view text);
+
+}  // namespace vantrel::trace
