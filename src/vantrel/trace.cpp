@@ -18,7 +18,7 @@ void say(std::string_view text) {
   if (!g_enabled) return;
   std::string line(PREFIX);
   line += text;
-  sys::write_line_stderr(line);
+  sys::write_aside_stderr(line);
 }
 
 std::string quoted(std::string_view text) {

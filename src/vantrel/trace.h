@@ -18,6 +18,7 @@ bool enabled();
 void set_enabled(bool on);
 
 /// When enabled, writes PREFIX and `text` as one line on standard error; nothing otherwise.
+/// A broken standard error drops the lines and lets the run go on as it would without them.
 void say(std::string_view text);
 
 /// `text` between double quotes on one line: backslash, double quote, tab, line feed and

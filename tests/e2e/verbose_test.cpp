@@ -77,8 +77,8 @@ class VerboseHome {
     make_dirs(root_ + "/My Drive/A/B");
   }
 
-  RunResult run(const std::string& binary, const std::vector<std::string>& args) const {
-    RunOptions options;
+  RunResult run(const std::string& binary, const std::vector<std::string>& args,
+                RunOptions options = {}) const {
     options.env = home_.env();
     options.env["VANTREL_FAKE_LOG"] = log();
     options.cwd = tmp_.path();
@@ -215,6 +215,28 @@ TEST(Verbose, ChangesNothingButTheTraceLines) {
     EXPECT_EQ(without_trace(traced.err), plain.err);
     EXPECT_NE(traced.err, plain.err);
     EXPECT_EQ(read_fake_log(home.log()), plain_calls);
+  }
+}
+
+// A standard error nobody reads: the trace lines are dropped, and the run ends as it would
+// without them, the path printed (a failure's line meets the broken pipe as it always does).
+TEST(Verbose, BrokenStandardErrorChangesNothing) {
+  const std::vector<std::string> kRuns[] = {
+      {"--print-only", kDrive + "1FolderB"},
+      {kDrive + "1FolderC"},
+      {kDrive + "1Unknown"},
+  };
+  RunOptions broken;
+  broken.stderr_broken = true;
+  for (const std::vector<std::string>& args : kRuns) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    const VerboseHome home;
+    const RunResult plain = home.run(kVantrel, args, broken);
+    std::vector<std::string> traced_args = args;
+    traced_args.insert(traced_args.begin(), "-v");
+    const RunResult traced = home.run(kVantrel, traced_args, broken);
+    EXPECT_EQ(traced.status, plain.status);
+    EXPECT_EQ(traced.out, plain.out);
   }
 }
 

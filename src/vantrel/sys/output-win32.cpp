@@ -12,9 +12,11 @@ namespace {
 
 // A console takes UTF-16 through WriteConsoleW, whatever its code page; a pipe or a file gets
 // the UTF-8 bytes as they are.
-void _write_line(DWORD which, std::string_view text) {
+// Writes the line; on a broken pipe ends the process with status 0, or with `keep_going`
+// returns false.
+bool _write_line(DWORD which, std::string_view text, bool keep_going = false) {
   const HANDLE handle = ::GetStdHandle(which);
-  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return true;
   DWORD mode = 0;
   if (::GetConsoleMode(handle, &mode)) {
     const std::wstring wide = widen(terminal_inert(text) + '\n');
@@ -24,12 +26,12 @@ void _write_line(DWORD which, std::string_view text) {
       DWORD written = 0;
       if (!::WriteConsoleW(handle, data, static_cast<DWORD>(left), &written, nullptr) ||
           written == 0) {
-        return;
+        return true;
       }
       data += written;
       left -= written;
     }
-    return;
+    return true;
   }
   std::string line(text);
   line += '\n';
@@ -39,13 +41,17 @@ void _write_line(DWORD which, std::string_view text) {
     DWORD written = 0;
     if (!::WriteFile(handle, data, static_cast<DWORD>(left), &written, nullptr)) {
       const DWORD error = ::GetLastError();
-      if (error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA) ::ExitProcess(0);
-      return;
+      const bool broken = error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA;
+      if (broken && !keep_going) ::ExitProcess(0);
+      return !broken;
     }
     data += written;
     left -= written;
   }
+  return true;
 }
+
+bool g_stderr_broken = false;
 
 }  // namespace
 
@@ -54,5 +60,9 @@ void prepare_output() {}
 void write_line_stdout(std::string_view text) { _write_line(STD_OUTPUT_HANDLE, text); }
 
 void write_line_stderr(std::string_view text) { _write_line(STD_ERROR_HANDLE, text); }
+
+void write_aside_stderr(std::string_view text) {
+  if (!g_stderr_broken) g_stderr_broken = !_write_line(STD_ERROR_HANDLE, text, true);
+}
 
 }  // namespace vantrel::sys

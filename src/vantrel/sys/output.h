@@ -17,4 +17,8 @@ void prepare_output();
 void write_line_stdout(std::string_view text);
 void write_line_stderr(std::string_view text);
 
+/// As `write_line_stderr` for a line written on the side of the run (an account of its steps):
+/// a broken pipe does not end the process; it drops this line and every later one.
+void write_aside_stderr(std::string_view text);
+
 }  // namespace vantrel::sys
