@@ -16,8 +16,8 @@ std::string chrome_active_url();
 /// wrong as standard error got it ("[S1] ...", or the usage error), for an entry point that
 /// shows failures its own way.
 struct Finish {
-  int status = 0;        ///< 0 on success or after help, 1 after a failure, 2 on a usage error
-  std::string failure;   ///< empty unless the run failed
+  int status = 0;       ///< 0 on success or after help, 1 after a failure, 2 on a usage error
+  std::string failure;  ///< empty unless the run failed
 };
 
 /// Runs the tool on `args` (without the program name): prints the path, the note and the

@@ -4,6 +4,7 @@
 // CommandLineToArgvW, and reach the driver as UTF-8; however a link's quotes split it, every
 // piece stays positional text (`cli::run_link`).
 #include <windows.h>
+// After windows.h, which it needs.
 #include <shellapi.h>
 
 #include <string>

@@ -48,13 +48,17 @@ TEST(LinkEntry, FailuresAreNotifiedWithTheirLineAsMarkup) {
   const Case kCases[] = {
       {"no Drive address", {"--", "vantrel://open?url=https%3A%2F%2Fexample.com%2F"}, 1, s1, s1},
       // What an unescaped quote in a link makes of the registered command: still positional.
-      {"a link cut into two", {"--", "vantrel:x", "--help"}, 2, extra + "--help",
-       extra + "--help"},
-      {"markup in the echoed text", {"--", "vantrel:x", "<b>&'\"</b>"}, 2,
-       extra + "<b>&'\"</b>", extra + "&lt;b&gt;&amp;&apos;&quot;&lt;/b&gt;"},
+      {"a link cut into two", {"--", "vantrel:x", "--help"}, 2, extra + "--help", extra + "--help"},
+      {"markup in the echoed text",
+       {"--", "vantrel:x", "<b>&'\"</b>"},
+       2,
+       extra + "<b>&'\"</b>",
+       extra + "&lt;b&gt;&amp;&apos;&quot;&lt;/b&gt;"},
       // Without the "--" an argument is still no option: no help, no other open mode.
       {"an option-like link without --", {"--open=none"}, 1, s1, s1},
-      {"no link at all", {"--"}, 1,
+      {"no link at all",
+       {"--"},
+       1,
        "[S12] URL が空です。Drive のタブで実行するか URL を渡してください。",
        "[S12] URL が空です。Drive のタブで実行するか URL を渡してください。"},
   };
@@ -65,7 +69,8 @@ TEST(LinkEntry, FailuresAreNotifiedWithTheirLineAsMarkup) {
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find(c.line + "\n"), std::string::npos) << run.err;
-    EXPECT_EQ(testing::read_fake_log(tmp / "fake.log"), std::vector<FakeCall>{notification(c.body)});
+    EXPECT_EQ(testing::read_fake_log(tmp / "fake.log"),
+              std::vector<FakeCall>{notification(c.body)});
   }
 }
 
