@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vantrel::cli {
@@ -26,6 +27,9 @@ Finish run_command(const std::vector<std::string>& args);
 
 /// `run_command(args)`'s exit status.
 int main(const std::vector<std::string>& args);
+
+/// The title under which the link's entry shows a failure (message box, notification).
+inline constexpr std::string_view LINK_ALERT_TITLE = "Vantrel";
 
 /// Runs a "vantrel:" link as the desktop hands it over: every argument is positional text,
 /// never an option (a leading "--" is dropped), so the run is that of `vantrel -- ARGS...`;

@@ -22,6 +22,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     ::LocalFree(argv);
   }
   const vantrel::cli::Finish finish = vantrel::cli::run_link(args);
-  if (!finish.failure.empty()) vantrel::sys::show_alert("Vantrel", finish.failure);
+  if (!finish.failure.empty()) {
+    vantrel::sys::show_alert(vantrel::cli::LINK_ALERT_TITLE, finish.failure);
+  }
   return finish.status;
 }

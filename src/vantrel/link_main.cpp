@@ -12,6 +12,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   const vantrel::cli::Finish finish = vantrel::cli::run_link(args);
-  if (!finish.failure.empty()) vantrel::sys::show_alert("Vantrel", finish.failure);
+  if (!finish.failure.empty()) {
+    vantrel::sys::show_alert(vantrel::cli::LINK_ALERT_TITLE, finish.failure);
+  }
   return finish.status;
 }
