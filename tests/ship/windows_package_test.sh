@@ -269,9 +269,13 @@ for _ in $(seq 100); do  # up to 20 s: a Wine start on a busy machine is slow
   sleep 0.2
 done
 check "failing link: a window titled Vantrel" test -n "$window"
+# The box may map before it takes keys: focus it and press Enter again each second, 15 s at most.
 if [ -n "$window" ]; then
-  "${box_env[@]}" xdotool windowfocus --sync "$window" key --clearmodifiers Return 2>/dev/null
-  for _ in $(seq 50); do [ -s "$work/box.status" ] && break; sleep 0.2; done
+  for _ in $(seq 15); do
+    timeout 3 "${box_env[@]}" xdotool windowfocus --sync "$window" key --clearmodifiers Return \
+      2>/dev/null
+    for _ in $(seq 5); do [ -s "$work/box.status" ] && break 2; sleep 0.2; done
+  done
 fi
 check_eq "failing link: Enter closes the box, status 1" 1 "$(cat "$work/box.status" 2>/dev/null)"
 cleanup_box
