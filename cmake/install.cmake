@@ -18,6 +18,11 @@ if(NOT WIN32)
 endif()
 
 install(TARGETS vantrel vantrel-browser-host RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The program the desktop entry (and on Windows the link's registry key) starts for a link. On
+# macOS the link handler applet starts vantrel itself, whose notifications show every result.
+if(NOT APPLE)
+  install(TARGETS vantrel-link RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 
 # What a user needs for the one click without the source tree: the browser extension as the zip
 # that a browser loads unpacked and the stores take (scripts/package-extension; the version is
@@ -134,7 +139,7 @@ set(CPACK_SET_DESTDIR ON)
 # Depends: the packages that hold the shared libraries the binary was linked with (SQLite,
 # utf8proc, PCRE2, the C and C++ runtimes), with the versions dpkg-shlibdeps reads off them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, desktop-file-utils")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, desktop-file-utils, libnotify-bin")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
     ${PROJECT_SOURCE_DIR}/packaging/debian/postinst ${PROJECT_SOURCE_DIR}/packaging/debian/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -1,4 +1,4 @@
-# The Windows installer and the portable zip of the cross-built vantrel.exe, in the build
+# The Windows installer and the portable zip of the cross-built programs, in the build
 # folder: `cmake --build <build> --target package-windows` (`make package-windows`). wixl and
 # msibuild (msitools) and groff come from `scripts/install-deps windows`.
 find_program(VANTREL_BASH_FOR_PACKAGES bash REQUIRED)
@@ -17,13 +17,13 @@ configure_file(doc/vantrel.1.in ${PROJECT_BINARY_DIR}/doc/vantrel.1 @ONLY)
 add_custom_command(OUTPUT ${VANTREL_MSI}
   COMMAND ${VANTREL_BASH_FOR_PACKAGES} ${windows_packaging}/build-msi
           ${PROJECT_VERSION} $<TARGET_FILE_DIR:vantrel> ${VANTREL_MSI}
-  DEPENDS vantrel vantrel-browser-host ${windows_packaging}/vantrel.wxs
+  DEPENDS vantrel vantrel-link vantrel-browser-host ${windows_packaging}/vantrel.wxs
           ${windows_packaging}/build-msi ${browser_host_templates} ${one_click_files}
   COMMENT "Building ${VANTREL_MSI}" VERBATIM)
 add_custom_command(OUTPUT ${VANTREL_ZIP}
   COMMAND ${VANTREL_BASH_FOR_PACKAGES} ${windows_packaging}/build-zip
           $<TARGET_FILE:vantrel> ${PROJECT_BINARY_DIR}/doc/vantrel.1 ${VANTREL_ZIP}
-  DEPENDS vantrel vantrel-browser-host ${PROJECT_BINARY_DIR}/doc/vantrel.1
+  DEPENDS vantrel vantrel-link vantrel-browser-host ${PROJECT_BINARY_DIR}/doc/vantrel.1
           ${windows_packaging}/build-zip ${browser_host_templates} ${one_click_files}
           ${windows_packaging}/install.ps1 ${windows_packaging}/uninstall.ps1
           ${windows_packaging}/README.txt

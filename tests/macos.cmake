@@ -15,6 +15,7 @@ target_compile_definitions(unit_tests PRIVATE
   VANTREL_HOST_BIN="$<TARGET_FILE:vantrel-browser-host>"
   VANTREL_HOST_BIN_SIM_MACOS=""
   VANTREL_HOST_BIN_SIM_WINDOWS=""
+  VANTREL_LINK_BIN="$<TARGET_FILE:vantrel-link>"
   VANTREL_FAKE_DIR="${CMAKE_BINARY_DIR}/fakes"
   VANTREL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 add_dependencies(unit_tests vantrel vantrel_fake_tool)

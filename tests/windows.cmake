@@ -52,10 +52,11 @@ function(vantrel_add_windows_test_binary name sources)
     VANTREL_HOST_BIN="${VANTREL_HOST_DRIVE}$<TARGET_FILE:vantrel-browser-host>"
     VANTREL_HOST_BIN_SIM_MACOS=""
     VANTREL_HOST_BIN_SIM_WINDOWS=""
+    VANTREL_LINK_BIN="${VANTREL_HOST_DRIVE}$<TARGET_FILE:vantrel-link>"
     VANTREL_FAKE_DIR="${VANTREL_HOST_DRIVE}${VANTREL_FAKE_DIR}"
     VANTREL_FAKE_CMD_DIR="${VANTREL_HOST_DRIVE}${VANTREL_FAKE_CMD_DIR}"
     VANTREL_SOURCE_DIR="${VANTREL_HOST_DRIVE}${PROJECT_SOURCE_DIR}")
-  add_dependencies(${name} vantrel vantrel-browser-host vantrel_fakes)
+  add_dependencies(${name} vantrel vantrel-browser-host vantrel-link vantrel_fakes)
   # VANTREL_TEST_DRIVE names the drive letter that the Wine prefix maps to a scratch folder;
   # tests that need a drive letter skip without it.
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60

@@ -4,14 +4,15 @@
   and registry values as the MSI, without administrator rights.
 .DESCRIPTION
   Writes exactly what vantrel-<version>-x64.msi writes (vantrel.wxs; keep the two in step):
-  - into %LOCALAPPDATA%\Programs\vantrel: vantrel.exe; vantrel-browser-host.exe with its
-    native-messaging manifests dev.vantrel.host.json (Chrome, Chromium, Edge; Brave reads
-    Chrome's) and dev.vantrel.host.firefox.json (Firefox), each naming the host by its file
-    name (Windows reads that beside the manifest); the browser extension's zip and the
-    bookmarklet's page (bookmarklet.html);
+  - into %LOCALAPPDATA%\Programs\vantrel: vantrel.exe; vantrel-link.exe, which opens
+    "vantrel:" links without a console window and shows a failure in a message box;
+    vantrel-browser-host.exe with its native-messaging manifests dev.vantrel.host.json
+    (Chrome, Chromium, Edge; Brave reads Chrome's) and dev.vantrel.host.firefox.json
+    (Firefox), each naming the host by its file name (Windows reads that beside the
+    manifest); the browser extension's zip and the bookmarklet's page (bookmarklet.html);
   - HKCU\Software\Classes\vantrel: default value "URL:vantrel", "URL Protocol" = "",
-    DefaultIcon = "<exe>",0 and shell\open\command = "<exe>" -- "%1" ("--" ends the options,
-    so that nothing in a link ever becomes one);
+    DefaultIcon = "<vantrel-link.exe>",0 and shell\open\command = "<vantrel-link.exe>" -- "%1"
+    ("--" ends the options, so that nothing in a link ever becomes one);
   - HKCU\Software\{Google\Chrome,Chromium,Microsoft\Edge,Mozilla}\NativeMessagingHosts\dev.vantrel.host
     with the manifest's path as default value;
   - the folder, with a trailing backslash, appended to the user's PATH (HKCU\Environment).
@@ -20,6 +21,8 @@
   is wrong and ends with status 1. uninstall.ps1 removes all of it again.
 .PARAMETER Exe
   The vantrel.exe to install. Default: the one beside this script (the zip's layout).
+.PARAMETER Link
+  vantrel-link.exe. Default: beside Exe, where the build puts it.
 .PARAMETER BrowserHost
   vantrel-browser-host.exe. Default: beside Exe, where the build puts it.
 .PARAMETER Templates
@@ -38,6 +41,7 @@
 #>
 param(
   [string]$Exe = (Join-Path $PSScriptRoot 'vantrel.exe'),
+  [string]$Link = '',
   [string]$BrowserHost = '',
   [string]$Templates = '',
   [string]$ExtensionZip = '',
@@ -75,6 +79,8 @@ $templateDirs = if ($Templates) { @($Templates) } else {
 }
 $inputs = [ordered]@{
   'vantrel.exe' = Find-File @($Exe)
+  'vantrel-link.exe' = Find-File $(if ($Link) { @($Link) } else {
+      @($(if ($exeDir) { Join-Path $exeDir 'vantrel-link.exe' }), (Join-Path $PSScriptRoot 'vantrel-link.exe')) })
   'vantrel-browser-host.exe' = Find-File $(if ($BrowserHost) { @($BrowserHost) } else {
       @($(if ($exeDir) { Join-Path $exeDir 'vantrel-browser-host.exe' }), (Join-Path $PSScriptRoot 'vantrel-browser-host.exe')) })
   'chromium.json.in' = Find-File @($templateDirs | ForEach-Object { Join-Path $_ 'chromium.json.in' })
@@ -103,17 +109,18 @@ try {
 $dir = Join-Path $env:LOCALAPPDATA 'Programs\vantrel'
 $copies = [ordered]@{
   'vantrel.exe' = $inputs['vantrel.exe']
+  'vantrel-link.exe' = $inputs['vantrel-link.exe']
   'vantrel-browser-host.exe' = $inputs['vantrel-browser-host.exe']
   (Split-Path -Leaf $inputs['vantrel-extension-*.zip']) = $inputs['vantrel-extension-*.zip']
   'bookmarklet.html' = $inputs['bookmarklet.html']
 }
 # Each one that exists must be replaceable: a running program (the host, while a browser talks
-# to it) cannot be opened for writing.
+# to it; vantrel-link.exe, while its message box is open) cannot be opened for writing.
 foreach ($name in @($copies.Keys) + @($manifests.Keys)) {
   $file = Join-Path $dir $name
   if (Test-Path -LiteralPath $file) {
     try { [System.IO.File]::Open($file, 'Open', 'ReadWrite', 'None').Close() }
-    catch { Fail "$file is in use (close the browsers, or end vantrel-browser-host.exe) and run again; nothing was changed" }
+    catch { Fail "$file is in use (close the browsers and vantrel's message boxes, or end vantrel-browser-host.exe and vantrel-link.exe) and run again; nothing was changed" }
   }
 }
 
@@ -131,8 +138,8 @@ foreach ($name in $manifests.Keys) {
 $registry = @(
   @('Software\Classes\vantrel', '', 'URL:vantrel'),
   @('Software\Classes\vantrel', 'URL Protocol', ''),
-  @('Software\Classes\vantrel\DefaultIcon', '', '"[INSTALLDIR]vantrel.exe",0'),
-  @('Software\Classes\vantrel\shell\open\command', '', '"[INSTALLDIR]vantrel.exe" -- "%1"'),
+  @('Software\Classes\vantrel\DefaultIcon', '', '"[INSTALLDIR]vantrel-link.exe",0'),
+  @('Software\Classes\vantrel\shell\open\command', '', '"[INSTALLDIR]vantrel-link.exe" -- "%1"'),
   @('Software\Google\Chrome\NativeMessagingHosts\dev.vantrel.host', '', '[INSTALLDIR]dev.vantrel.host.json'),
   @('Software\Chromium\NativeMessagingHosts\dev.vantrel.host', '', '[INSTALLDIR]dev.vantrel.host.json'),
   @('Software\Microsoft\Edge\NativeMessagingHosts\dev.vantrel.host', '', '[INSTALLDIR]dev.vantrel.host.json'),

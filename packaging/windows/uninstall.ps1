@@ -1,9 +1,9 @@
 <#
 .SYNOPSIS
-  Removes what install.ps1 wrote for the current user: the program, the browser host with its
-  manifests, the extension zip and the bookmarklet's page in %LOCALAPPDATA%\Programs\vantrel,
-  HKCU\Software\Classes\vantrel, the host's NativeMessagingHosts keys and the folder's entry
-  in the user's PATH.
+  Removes what install.ps1 wrote for the current user: the program, the link's program
+  (vantrel-link.exe), the browser host with its manifests, the extension zip and the
+  bookmarklet's page in %LOCALAPPDATA%\Programs\vantrel, HKCU\Software\Classes\vantrel, the
+  host's NativeMessagingHosts keys and the folder's entry in the user's PATH.
 #>
 $ErrorActionPreference = 'Stop'
 
@@ -28,7 +28,7 @@ if ($environment.GetValueNames() -contains 'PATH') {
 }
 $environment.Close()
 
-$names = @('vantrel.exe', 'vantrel-browser-host.exe', 'dev.vantrel.host.json',
+$names = @('vantrel.exe', 'vantrel-link.exe', 'vantrel-browser-host.exe', 'dev.vantrel.host.json',
            'dev.vantrel.host.firefox.json', 'bookmarklet.html')
 if (Test-Path -LiteralPath $dir) {
   $names += @(Get-ChildItem -LiteralPath $dir -Filter 'vantrel-extension-*.zip' | ForEach-Object { $_.Name })

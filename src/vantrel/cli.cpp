@@ -44,14 +44,18 @@ void _write_lines(void (*write_line)(std::string_view), std::string_view text) {
   }
 }
 
+// Whether a run without an address asks the browser for its tab (the command) or fails at
+// once (a link, where an empty one is no request for the front tab).
+enum class NoAddress { ask_browser, fail };
+
 // The address to run: the argument (a "vantrel:" link unwrapped), else Chrome's tab.
-std::string _address(const Options& options) {
+std::string _address(const Options& options, NoAddress no_address) {
   const std::string given(sys::trim(options.url.value_or("")));
   std::string address = urlparse::unwrap_protocol_url(given);
   if (trace::enabled() && given.starts_with(urlparse::LINK_PREFIX)) {
     trace::say("リンク " + trace::quoted(given) + " の URL: " + trace::quoted(address));
   }
-  if (address.empty()) address = chrome_active_url();
+  if (address.empty() && no_address == NoAddress::ask_browser) address = chrome_active_url();
   if (address.empty()) {
     throw VantrelError(errors::S12_NO_URL,
                        "URL が空です。Drive のタブで実行するか URL を渡してください。");
@@ -60,41 +64,45 @@ std::string _address(const Options& options) {
 }
 
 // Prints the path and shows the notification of a success.
-int _report(const Options& options, const resolve::ResolveResult& result) {
+Finish _report(const Options& options, const resolve::ResolveResult& result) {
   sys::write_line_stdout(result.path);
-  if (options.print_only || options.open == run::OpenMode::none) return 0;
+  if (options.print_only || options.open == run::OpenMode::none) return {};
   if (!options.no_notify && !options.quiet) {
     const std::string message = result.source == resolve::SOURCE_PARENT_FALLBACK
                                     ? "未同期のため親を開きました: " + result.path
                                     : result.path;
     openers::notify("Vantrel", message);
   }
-  return 0;
+  return {};
+}
+
+// A failure's line, written to standard error and handed back.
+Finish _failure(int status, const std::string& line) {
+  sys::write_line_stderr(line);
+  return {status, line};
 }
 
 // Reports a failure: the notification first, then the line on standard error.
-int _report_failure(const Options& options, const VantrelError& error) {
+Finish _report_failure(const Options& options, const VantrelError& error) {
   if (!options.no_notify && !options.quiet) openers::notify("Vantrel", error.message());
-  sys::write_line_stderr("[" + error.code() + "] " + error.message());
-  return 1;
+  return _failure(1, "[" + error.code() + "] " + error.message());
 }
 
 // `--web PATH`: the address on standard output, or the failure on standard error; nothing is
 // opened or notified.
-int _print_web_address(const std::string& path) {
+Finish _print_web_address(const std::string& path) {
   try {
     sys::write_line_stdout(resolve::web_address(path));
-    return 0;
+    return {};
   } catch (const VantrelError& error) {
-    sys::write_line_stderr("[" + error.code() + "] " + error.message());
+    return _failure(1, "[" + error.code() + "] " + error.message());
   }
-  return 1;
 }
 
-int _run(const Options& options) {
+Finish _run(const Options& options, NoAddress no_address) {
   run::Request request;
   try {
-    request.address = _address(options);
+    request.address = _address(options, no_address);
   } catch (const VantrelError& error) {
     return _report_failure(options, error);
   }
@@ -111,7 +119,45 @@ int _run(const Options& options) {
   return _report_failure(options, *outcome.error);
 }
 
+// Parses `args` and runs them, reporting as the command does.
+Finish _parse_and_run(const std::vector<std::string>& args, NoAddress no_address) {
+  sys::prepare_output();
+  const Parser parser = build_parser();
+  const ParseOutcome outcome = parser.parse(args);
+  if (outcome.kind == ParseOutcome::Kind::help) {
+    _write_lines(sys::write_line_stdout, parser.help());
+    return {};
+  }
+  if (outcome.kind == ParseOutcome::Kind::usage_error) {
+    _write_lines(sys::write_line_stderr, parser.usage());
+    return _failure(2, std::string(PROGRAM_NAME) + ": error: " + outcome.error);
+  }
+  const Options& options = outcome.options;
+  if (options.quiet) sys::set_env("VANTREL_QUIET", _quiet_value());
+  trace::set_enabled(options.verbose);
+  try {
+    return options.web ? _print_web_address(*options.web) : _run(options, no_address);
+  } catch (const std::exception& error) {
+    return _failure(1, std::string(PROGRAM_NAME) + ": " + error.what());
+  } catch (...) {
+    return _failure(1, std::string(PROGRAM_NAME) + ": 予期しないエラーが発生しました");
+  }
+}
+
 }  // namespace
+
+Finish run_command(const std::vector<std::string>& args) {
+  return _parse_and_run(args, NoAddress::ask_browser);
+}
+
+int main(const std::vector<std::string>& args) { return run_command(args).status; }
+
+Finish run_link(const std::vector<std::string>& args) {
+  std::vector<std::string> positional{"--"};
+  const bool marked = !args.empty() && args.front() == "--";
+  positional.insert(positional.end(), args.begin() + (marked ? 1 : 0), args.end());
+  return _parse_and_run(positional, NoAddress::fail);
+}
 
 std::string chrome_active_url() {
   if constexpr (sys::kPlatform == sys::Platform::macos) {
@@ -132,33 +178,6 @@ std::string chrome_active_url() {
                        "Windows では URL を引数で渡してください（ブックマークレットまたは拡張を使用）。");
   } else {
     throw VantrelError(errors::S12_NO_URL, "この環境では Chrome URL の自動取得に対応していません。");
-  }
-}
-
-int main(const std::vector<std::string>& args) {
-  sys::prepare_output();
-  const Parser parser = build_parser();
-  const ParseOutcome outcome = parser.parse(args);
-  if (outcome.kind == ParseOutcome::Kind::help) {
-    _write_lines(sys::write_line_stdout, parser.help());
-    return 0;
-  }
-  if (outcome.kind == ParseOutcome::Kind::usage_error) {
-    _write_lines(sys::write_line_stderr, parser.usage());
-    sys::write_line_stderr(std::string(PROGRAM_NAME) + ": error: " + outcome.error);
-    return 2;
-  }
-  const Options& options = outcome.options;
-  if (options.quiet) sys::set_env("VANTREL_QUIET", _quiet_value());
-  trace::set_enabled(options.verbose);
-  try {
-    return options.web ? _print_web_address(*options.web) : _run(options);
-  } catch (const std::exception& error) {
-    sys::write_line_stderr(std::string(PROGRAM_NAME) + ": " + error.what());
-    return 1;
-  } catch (...) {
-    sys::write_line_stderr(std::string(PROGRAM_NAME) + ": 予期しないエラーが発生しました");
-    return 1;
   }
 }
 

@@ -1,6 +1,6 @@
 // A stand-in for the desktop programs the tool starts (osascript, open, xattr, xdg-open,
-// explorer, cmd, wt, terminal emulators). Installed under each of those names; it records
-// its argument vector and answers as the test environment tells it:
+// explorer, cmd, wt, terminal emulators, notify-send). Installed under each of those names;
+// it records its argument vector and answers as the test environment tells it:
 //
 //   VANTREL_FAKE_LOG            append one record per run: the name, then each argument,
 //                               separated by tabs; "\\", tab and line feed escaped as \\ \t \n

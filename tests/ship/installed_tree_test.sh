@@ -23,7 +23,8 @@ chromium_manifests=(
 extension_version=$(sed -n 's/^ *"version": *"\([^"]*\)".*/\1/p' \
   "$(dirname "$0")/../../browser-extension/manifest.json")
 expected_files() {
-  printf '%s\n' bin/vantrel bin/vantrel-browser-host share/applications/vantrel.desktop \
+  printf '%s\n' bin/vantrel bin/vantrel-browser-host bin/vantrel-link \
+    share/applications/vantrel.desktop \
     share/man/ja/man1/vantrel.1 \
     share/bash-completion/completions/vantrel share/fish/vendor_completions.d/vantrel.fish \
     share/man/man1/vantrel.1 "share/zsh/$1/_vantrel" share/vantrel/bookmarklet.html \
@@ -55,6 +56,7 @@ for row in "${prefixes[@]}"; do
   check "$prefix/bin/vantrel is executable" test -x "$stage$prefix/bin/vantrel"
   check "$prefix/bin/vantrel-browser-host is executable" \
     test -x "$stage$prefix/bin/vantrel-browser-host"
+  check "$prefix/bin/vantrel-link is executable" test -x "$stage$prefix/bin/vantrel-link"
 
   # The manifests name the installed host by its path without DESTDIR.
   chromium=$(printf '%s\n' 'name="dev.vantrel.host"' \
@@ -169,5 +171,9 @@ check_eq "zsh: compinit binds _vantrel to vantrel" $'_vantrel: function\n_vantre
 # --- Desktop entry --------------------------------------------------------------------------
 check "desktop-file-validate accepts the entry" \
   desktop-file-validate "$root/share/applications/vantrel.desktop"
+# A link starts the link's entry, which shows a failure without a terminal; "--" keeps whatever
+# the link holds from being read as an option.
+check_eq "the desktop entry starts vantrel-link with the link after --" "vantrel-link -- %u" \
+  "$(sed -n 's/^Exec=//p' "$root/share/applications/vantrel.desktop")"
 
 finish

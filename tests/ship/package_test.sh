@@ -57,6 +57,7 @@ manifests=(
 extension_version=$(sed -n 's/^ *"version": *"\([^"]*\)".*/\1/p' \
   "$(dirname "$0")/../../browser-extension/manifest.json")
 check_eq "package contents" "$(printf '%s\n' ./usr/bin/vantrel ./usr/bin/vantrel-browser-host \
+  ./usr/bin/vantrel-link \
   ./usr/share/man/ja/man1/vantrel.1 \
   ./usr/share/applications/vantrel.desktop ./usr/share/bash-completion/completions/vantrel \
   ./usr/share/fish/vendor_completions.d/vantrel.fish ./usr/share/man/man1/vantrel.1 \

@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # The Windows installer and the portable zip, under Wine: install, the files and registry
 # values it writes, the registered "vantrel:" command run with a link, an upgrade to a newer
-# version, and the uninstall. Run by scripts/test-windows in its Wine prefix (WINEPREFIX set,
+# version, and the uninstall; the programs' subsystems, and the message box of a failing link
+# on a virtual display. Run by scripts/test-windows in its Wine prefix (WINEPREFIX set,
 # wineserver running):
 #   windows_package_test.sh BUILD_DIR WINE
 # Wine's `start` ignores HKCU's classes, so the test reads the registered command back and runs
-# it the way the shell would (vantrel_run_command_line).
+# it the way the shell would (vantrel_run_command_line). Without a display (DISPLAY unset, as
+# here) Wine shows no window, so a failing vantrel-link.exe ends at once instead of waiting for
+# its message box to be closed.
 source "$(dirname "$0")/lib.sh"
 cd "$(dirname "$0")/../.."
-require_tools msiinfo
+require_tools msiinfo python3 Xvfb xdotool
 
 build=$(realpath "$1")
 wine=$2
@@ -49,6 +52,21 @@ user_path() { reg_value 'HKCU\Environment' PATH; }
 check "the MSI was built" test -s "$msi"
 check "the zip was built" test -s "$zip"
 
+# The PE header's Subsystem field: 2 for a GUI program (no console window), 3 for a console one.
+subsystem() {
+  python3 - "$1" <<'PY'
+import struct, sys
+data = open(sys.argv[1], "rb").read(4096)
+pe = struct.unpack_from("<I", data, 0x3C)[0]
+assert data[pe:pe + 4] == b"PE\0\0", "no PE signature"
+print(struct.unpack_from("<H", data, pe + 24 + 68)[0])
+PY
+}
+check_eq "vantrel.exe is a console program" 3 "$(subsystem "$build/vantrel.exe")"
+check_eq "vantrel-browser-host.exe is a console program" 3 \
+  "$(subsystem "$build/vantrel-browser-host.exe")"
+check_eq "vantrel-link.exe is a GUI program" 2 "$(subsystem "$build/vantrel-link.exe")"
+
 # A clean start: whatever an earlier run left installed goes first.
 for product in $(installed | cut -d' ' -f1); do
   "$wine" msiexec /x "$product" /qn >/dev/null 2>&1
@@ -87,6 +105,7 @@ dir="$local_app_data\\Programs\\vantrel"
 dir_unix=$(win winepath -u "$dir")
 exe="$dir\\vantrel.exe"
 check "vantrel.exe installed unchanged" cmp -s "$build/vantrel.exe" "$dir_unix/vantrel.exe"
+check "vantrel-link.exe installed unchanged" cmp -s "$build/vantrel-link.exe" "$dir_unix/vantrel-link.exe"
 check "vantrel-browser-host.exe installed unchanged" \
   cmp -s "$build/vantrel-browser-host.exe" "$dir_unix/vantrel-browser-host.exe"
 extension_zip=$(cd "$build" && ls vantrel-extension-*.zip)
@@ -94,7 +113,7 @@ check "the extension zip installed unchanged" cmp -s "$build/$extension_zip" "$d
 check "the bookmarklet's page installed" cmp -s bookmarklet/install.html "$dir_unix/bookmarklet.html"
 check_eq "nothing else in the install folder" \
   "$(printf '%s\n' bookmarklet.html dev.vantrel.host.firefox.json dev.vantrel.host.json \
-    vantrel-browser-host.exe "$extension_zip" vantrel.exe | LC_ALL=C sort)" \
+    vantrel-browser-host.exe "$extension_zip" vantrel-link.exe vantrel.exe | LC_ALL=C sort)" \
   "$(ls -A "$dir_unix" | LC_ALL=C sort)"
 for manifest in dev.vantrel.host.json dev.vantrel.host.firefox.json; do
   check_eq "$manifest: the host by its file name" '"vantrel-browser-host.exe"' \
@@ -118,9 +137,10 @@ key='HKCU\Software\Classes\vantrel'
 check_eq "link: default value" "URL:vantrel" "$(reg_value "$key")"
 check "link: URL Protocol present" reg_value "$key" "URL Protocol"
 check_eq "link: URL Protocol empty" "" "$(reg_value "$key" "URL Protocol")"
-check_eq "link: icon" "\"$exe\",0" "$(reg_value "$key\\DefaultIcon")"
+link_exe="$dir\\vantrel-link.exe"
+check_eq "link: icon" "\"$link_exe\",0" "$(reg_value "$key\\DefaultIcon")"
 command=$(reg_value "$key\\shell\\open\\command")
-check_eq "link: open command" "\"$exe\" -- \"%1\"" "$command"
+check_eq "link: open command, the GUI program" "\"$link_exe\" -- \"%1\"" "$command"
 check_eq "PATH: the install folder appended" "${path_before:+$path_before;}$dir\\" "$(user_path)"
 check_eq "one version installed" "$version" "$(installed | cut -d' ' -f2)"
 
@@ -135,31 +155,48 @@ run_out=$("$wine" "$build/tests/vantrel_run_command_line.exe" \
   "USERPROFILE=$profile_win" "LOCALAPPDATA=$profile_win\\AppData\\Local" \
   "PATH=$fakes_win;C:\\windows\\system32" "VANTREL_FAKE_LOG=$profile_win\\fake.log" \
   -- "${command//%1/$link}" 2>"$work/link.err" | tr -d '\r')
-check_eq "link: vantrel.exe resolved the whole link" "$profile_win\\Google Drive\\My Drive" \
-  "$run_out"
+check_eq "link: vantrel-link.exe resolved the whole link" \
+  "$profile_win\\Google Drive\\My Drive" "$run_out"
 my_drive_win="$profile_win\\Google Drive\\My Drive"
 check_eq "link: Explorer opened the folder" $'explorer\t'"${my_drive_win//\\/\\\\}" \
   "$(cat "$profile/fake.log" 2>/dev/null)"
 
+# A link that is no Drive address: status 1 and the [S1] line, nothing opened.
+rm -f "$profile/fake.log"
+status=0
+"$wine" "$build/tests/vantrel_run_command_line.exe" \
+  "USERPROFILE=$profile_win" "LOCALAPPDATA=$profile_win\\AppData\\Local" \
+  "PATH=$fakes_win;C:\\windows\\system32" "VANTREL_FAKE_LOG=$profile_win\\fake.log" \
+  -- "${command//%1/vantrel://open?url=https%3A%2F%2Fexample.com%2F}" >/dev/null \
+  2>"$work/link.err" || status=$?
+check_eq "link to no Drive address: status 1" 1 "$status"
+check "link to no Drive address: the [S1] line" grep -qF \
+  "[S1] このタブは Google Drive / Docs の URL ではありません。" "$work/link.err"
+check_eq "link to no Drive address: nothing opened" "" "$(cat "$profile/fake.log" 2>/dev/null)"
+
 # Links whose text a program handed over unescaped: a '"' closes the quoted "%1" and what
 # follows would be options (a terminal instead of Explorer, no opening at all, the help). After
 # "--" it is all positional text: a usage error (status 2), nothing opened, nothing on stdout.
+# Through the registered command and through vantrel.exe's own, as a user may register it.
 hostile_links=(
   'vantrel://open?url=https%3A%2F%2Fdrive.google.com%2Fdrive%2Fmy-drive" "--open=terminal'
   'vantrel://open?url=https%3A%2F%2Fdrive.google.com%2Fdrive%2Fmy-drive" "--open=none'
   'vantrel:x" "--help'
 )
-for hostile in "${hostile_links[@]}"; do
-  rm -f "$profile/fake.log"
-  status=0
-  "$wine" "$build/tests/vantrel_run_command_line.exe" \
-    "USERPROFILE=$profile_win" "LOCALAPPDATA=$profile_win\\AppData\\Local" \
-    "PATH=$fakes_win;C:\\windows\\system32" "VANTREL_FAKE_LOG=$profile_win\\fake.log" \
-    -- "${command//%1/$hostile}" >"$work/hostile.out" 2>"$work/hostile.err" || status=$?
-  run_out=$(tr -d '\r' <"$work/hostile.out")
-  check_eq "hostile link ${hostile@Q}: a usage error" 2 "$status"
-  check_eq "hostile link ${hostile@Q}: nothing on stdout (no path, no help)" "" "$run_out"
-  check_eq "hostile link ${hostile@Q}: nothing opened" "" "$(cat "$profile/fake.log" 2>/dev/null)"
+for via in "$command" "\"$exe\" -- \"%1\""; do
+  for hostile in "${hostile_links[@]}"; do
+    rm -f "$profile/fake.log"
+    status=0
+    "$wine" "$build/tests/vantrel_run_command_line.exe" \
+      "USERPROFILE=$profile_win" "LOCALAPPDATA=$profile_win\\AppData\\Local" \
+      "PATH=$fakes_win;C:\\windows\\system32" "VANTREL_FAKE_LOG=$profile_win\\fake.log" \
+      -- "${via//%1/$hostile}" >"$work/hostile.out" 2>"$work/hostile.err" || status=$?
+    run_out=$(tr -d '\r' <"$work/hostile.out")
+    label="${via%% *} with ${hostile@Q}"
+    check_eq "hostile link, $label: a usage error" 2 "$status"
+    check_eq "hostile link, $label: nothing on stdout (no path, no help)" "" "$run_out"
+    check_eq "hostile link, $label: nothing opened" "" "$(cat "$profile/fake.log" 2>/dev/null)"
+  done
 done
 
 # A newer version over the older one: one version left, the same values, PATH entry once.
@@ -169,7 +206,7 @@ check_eq "upgrade: msiexec /i exits 0" 0 \
   "$("$wine" msiexec /i "$work/vantrel-$newer-x64.msi" /qn >/dev/null 2>&1; echo $?)"
 check_eq "upgrade: only the newer version installed" "$newer" "$(installed | cut -d' ' -f2)"
 check "upgrade: vantrel.exe in place" cmp -s "$build/vantrel.exe" "$dir_unix/vantrel.exe"
-check_eq "upgrade: open command" "\"$exe\" -- \"%1\"" "$(reg_value "$key\\shell\\open\\command")"
+check_eq "upgrade: open command" "\"$link_exe\" -- \"%1\"" "$(reg_value "$key\\shell\\open\\command")"
 check_eq "upgrade: PATH entry once" "${path_before:+$path_before;}$dir\\" "$(user_path)"
 
 check_eq "msiexec /x exits 0" 0 \
@@ -187,14 +224,64 @@ zip_name=$(basename "$zip" .zip)
 check_eq "zip: contents" "$(printf '%s\n' "$zip_name/" "$zip_name/README.txt" \
   "$zip_name/bookmarklet.html" "$zip_name/browser-host/" "$zip_name/browser-host/chromium.json.in" \
   "$zip_name/browser-host/firefox.json.in" "$zip_name/install.ps1" "$zip_name/uninstall.ps1" \
-  "$zip_name/vantrel-browser-host.exe" "$zip_name/$extension_zip" "$zip_name/vantrel.exe" \
+  "$zip_name/vantrel-browser-host.exe" "$zip_name/$extension_zip" "$zip_name/vantrel-link.exe" \
+  "$zip_name/vantrel.exe" \
   "$zip_name/vantrel.txt" | LC_ALL=C sort)" "$(cmake -E tar tf "$zip" | LC_ALL=C sort)"
 mkdir "$work/zip"
 (cd "$work/zip" && cmake -E tar xf "$zip")
 check "zip: vantrel.exe is the built one" cmp -s "$build/vantrel.exe" "$work/zip/$zip_name/vantrel.exe"
+check "zip: vantrel-link.exe is the built one" \
+  cmp -s "$build/vantrel-link.exe" "$work/zip/$zip_name/vantrel-link.exe"
 check "zip: the manual is text with its sections" \
   grep -q '^OPTIONS$' "$work/zip/$zip_name/vantrel.txt"
 check "zip: the manual has no escape sequences" \
   bash -c "! grep -q \$'\\e' '$work/zip/$zip_name/vantrel.txt'"
+
+# --- The message box of a failing link, on a virtual display ---------------------------------
+# Its own Wine prefix (made once, kept in the build folder): the test prefix's Wine processes
+# run without a display. One run: a link that is no Drive address shows a window titled
+# "Vantrel"; Enter closes it, and the program ends with status 1.
+box_prefix=$build/wineprefix-display
+wineserver_bin=$(dirname "$(command -v "$wine")")/wineserver
+[ -x "$wineserver_bin" ] || wineserver_bin=$(command -v wineserver)
+Xvfb -displayfd 3 -nolisten tcp -screen 0 800x600x24 3>"$work/display" >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+box_env=(env "DISPLAY=:$(cat "$work/display")" "WINEPREFIX=$box_prefix")
+cleanup_box() {
+  "${box_env[@]}" "$wineserver_bin" -k >/dev/null 2>&1
+  kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+}
+trap cleanup_box EXIT
+if [ ! -f "$box_prefix/system.reg" ]; then
+  "${box_env[@]}" "$wine" wineboot --init </dev/null >/dev/null 2>&1
+  "${box_env[@]}" "$wineserver_bin" -w
+fi
+rm -f "$work/box.status"
+("${box_env[@]}" "$wine" "$build/vantrel-link.exe" -- 'vantrel://open?url=https%3A%2F%2Fexample.com%2F' \
+  </dev/null >/dev/null 2>&1
+  echo $? >"$work/box.status") &
+window=
+for _ in $(seq 100); do  # up to 20 s: a Wine start on a busy machine is slow
+  window=$("${box_env[@]}" xdotool search --name '^Vantrel$' 2>/dev/null | head -n 1)
+  [ -n "$window" ] || [ -s "$work/box.status" ] && break
+  sleep 0.2
+done
+check "failing link: a window titled Vantrel" test -n "$window"
+# The box may map before it takes keys: focus it and press Enter again each second, 15 s at most.
+if [ -n "$window" ]; then
+  for _ in $(seq 15); do
+    timeout 3 "${box_env[@]}" xdotool windowfocus --sync "$window" key --clearmodifiers Return \
+      2>/dev/null
+    for _ in $(seq 5); do [ -s "$work/box.status" ] && break 2; sleep 0.2; done
+  done
+fi
+check_eq "failing link: Enter closes the box, status 1" 1 "$(cat "$work/box.status" 2>/dev/null)"
+cleanup_box
+trap - EXIT
+check "failing link: the program ended" test -s "$work/box.status"
+check "failing link: no vantrel-link.exe left running" \
+  bash -c "! pgrep -f 'vantrel-link[.]exe' >/dev/null"
 
 finish

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The "vantrel:" link on a Linux desktop, end to end with the real xdg-utils: the installed
 # desktop entry, put into a temporary data home and registered as the scheme's handler, makes
-# `xdg-open 'vantrel://open?url=…'` start the installed vantrel with the link as its one
-# argument, which resolves the address on a fixture home.
+# `xdg-open 'vantrel://open?url=…'` start the installed vantrel-link with the link after "--",
+# which resolves the address on a fixture home, or shows its failure as a notification.
 # Usage: xdg_open_test.sh BUILD_DIR FAKE_DIR
 source "$(dirname "$0")/lib.sh"
 BUILD=$1
@@ -23,14 +23,18 @@ mkdir -p "$my_drive" "$work/empty"
 # install in place into a prefix on the desktop's data path, as `make install` does.
 registrations=(xdg-mime desktop-database install-in-place)
 
-# link|expected status|expected standard output|what standard error starts with
+# link|expected status|expected standard output|what standard error starts with|the programs
+# it started, as the fake ones recorded them (the file manager on the resolved folder, or the
+# failure's notification)
 encoded_my_drive='https%3A%2F%2Fdrive.google.com%2Fdrive%2Fmy-drive'
+t=$'\t'
+opened="xdg-open$t$my_drive"
 links=(
-  "vantrel://open?url=$encoded_my_drive|0|$my_drive|"
-  "vantrel://open?url=$encoded_my_drive%3Fusp%3Dsharing%26a%3D1%23frag|0|$my_drive|"
+  "vantrel://open?url=$encoded_my_drive|0|$my_drive||$opened"
+  "vantrel://open?url=$encoded_my_drive%3Fusp%3Dsharing%26a%3D1%23frag|0|$my_drive||$opened"
   # Characters a shell would act on stay inside the one argument and are never run.
-  "vantrel://open?url=$encoded_my_drive%3Fq%3D%27%3B%60&x=\$(touch $work/ran);'\"|0|$my_drive|"
-  "vantrel://open?url=https%3A%2F%2Fexample.com%2Fdrive%2Fmy-drive|4||[S1] "
+  "vantrel://open?url=$encoded_my_drive%3Fq%3D%27%3B%60&x=\$(touch $work/ran);'\"|0|$my_drive||$opened"
+  "vantrel://open?url=https%3A%2F%2Fexample.com%2Fdrive%2Fmy-drive|4||[S1] |notify-send$t--app-name=Vantrel$t--${t}Vantrel$t[S1] このタブは Google Drive / Docs の URL ではありません。"
 )
 
 for registration in "${registrations[@]}"; do
@@ -60,7 +64,7 @@ for registration in "${registrations[@]}"; do
     "$("${session[@]}" xdg-mime query default x-scheme-handler/vantrel)"
 
   for row in "${links[@]}"; do
-    IFS='|' read -r link status out err <<<"$row"
+    IFS='|' read -r link status out err started <<<"$row"
     rm -f "$work/fake.log"
     (cd "$work" && "${session[@]}" /usr/bin/xdg-open "$link" >"$work/out" 2>"$work/err")
     actual_status=$?
@@ -69,11 +73,8 @@ for registration in "${registrations[@]}"; do
     check "$registration: standard error for $link starts with '$err'" \
       test "$(head -c ${#err} "$work/err")" = "$err"
     check "$registration: nothing in $link was run" test ! -e "$work/ran"
-    # The only program vantrel may start here is the file manager, on the resolved folder.
-    if [[ -s $work/fake.log ]]; then
-      check_eq "$registration: file manager for $link" "xdg-open	$my_drive" \
-        "$(cat "$work/fake.log")"
-    fi
+    check_eq "$registration: programs started for $link" "$started" \
+      "$(cat "$work/fake.log" 2>/dev/null)"
   done
 done
 

@@ -18,6 +18,8 @@ inline const std::string kVantrelSimWindows = VANTREL_BIN_SIM_WINDOWS;
 inline const std::string kBrowserHost = VANTREL_HOST_BIN;
 inline const std::string kBrowserHostSimMacos = VANTREL_HOST_BIN_SIM_MACOS;
 inline const std::string kBrowserHostSimWindows = VANTREL_HOST_BIN_SIM_WINDOWS;
+/// The built entry of "vantrel:" links.
+inline const std::string kVantrelLink = VANTREL_LINK_BIN;
 /// The folder holding the fake desktop programs (osascript, open, xattr, ...).
 inline const std::string kFakeDir = VANTREL_FAKE_DIR;
 
