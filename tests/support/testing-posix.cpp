@@ -1,11 +1,12 @@
 // What the test helpers do differently on POSIX systems: temporary folders, running a binary.
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 
@@ -47,10 +48,13 @@ void _drain(int out_fd, int err_fd, std::string& out, std::string& err) {
 // Replaces a pipe (read end, write end) by a pseudo-terminal (its master, its slave) in raw
 // mode, so that what the child writes arrives as it was written, with no line ends rewritten.
 void _use_terminal(int (&ends)[2]) {
-  int master = -1, slave = -1;
-  if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
-    throw std::runtime_error("openpty");
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+    throw std::runtime_error("posix_openpt");
   }
+  const char* slave_name = ::ptsname(master);
+  const int slave = slave_name == nullptr ? -1 : ::open(slave_name, O_RDWR | O_NOCTTY);
+  if (slave < 0) throw std::runtime_error("cannot open the terminal's slave side");
   termios mode{};
   ::tcgetattr(slave, &mode);
   ::cfmakeraw(&mode);
