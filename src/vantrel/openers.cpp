@@ -46,8 +46,8 @@ constexpr std::string_view kTerminalFailed = "ターミナルを開けません�
 
 // What the user can do when macOS refused to let vantrel script the terminal app `app`.
 std::string _automation_hint(std::string_view app) {
-  return "オートメーションの許可を確認してください: システム設定 → プライバシーとセキュリティ → "
-         "オートメーション で、vantrel を実行するアプリ（ターミナルやブラウザ）に「" +
+  return "オートメーションの許可を確認してください: システム設定 →「プライバシーとセキュリティ」→"
+         "「オートメーション」で、vantrel を実行するアプリ（ターミナルやブラウザ）に「" +
          std::string(app) + "」の制御を許可します。";
 }
 

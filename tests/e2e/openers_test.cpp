@@ -355,8 +355,8 @@ TEST_F(OpenersE2eTest, ProgramThatCannotStartIsOneLineFailure) {
 // nothing (explorer ends with 1 after opening its window; a terminal's is its shell's).
 TEST_F(OpenersE2eTest, NonZeroStatusFailsOnlyForProgramsWhoseStatusMeansSomething) {
   const std::string kAutomation =
-      "オートメーションの許可を確認してください: システム設定 → プライバシーとセキュリティ → "
-      "オートメーション で、vantrel を実行するアプリ（ターミナルやブラウザ）に「";
+      "オートメーションの許可を確認してください: システム設定 →「プライバシーとセキュリティ」→"
+      "「オートメーション」で、vantrel を実行するアプリ（ターミナルやブラウザ）に「";
   struct Case {
     std::string label;
     Variant variant;
