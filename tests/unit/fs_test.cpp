@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,59 @@ TEST(FsBadText, PosixKeepsSuchNamesAsBytes) {
   ASSERT_EQ(entries->size(), 1u);
   EXPECT_EQ(entries->front().name, "\xFF\xC3");
   EXPECT_TRUE(entries->front().is_dir);
+}
+
+// Each entry's type as the walk and the mount search read it: links are examined as what they
+// lead to and marked as links; what is neither a folder nor a file (a pipe, a broken link) is
+// reported as neither.
+TEST(FsListing, GivesEachEntryItsType) {
+  vt::TempDir tmp;
+  const std::string dir = tmp / "list";
+  vt::make_dirs(dir + "/folder");
+  vt::write_file(dir + "/file.txt", "x");
+  struct Row {
+    std::string name;
+    bool is_dir, is_symlink, is_regular;
+  };
+  std::vector<Row> expected = {{"folder", true, false, false}, {"file.txt", false, false, true}};
+  if (vt::symlinks_available()) {
+    vt::make_symlink(dir + "/folder", dir + "/to-folder");
+    vt::make_symlink(dir + "/file.txt", dir + "/to-file");
+    vt::make_symlink(dir + "/missing", dir + "/broken");
+    expected.push_back({"to-folder", true, true, false});
+    expected.push_back({"to-file", false, true, true});
+    expected.push_back({"broken", false, true, false});
+  }
+  if (!vt::on_windows()) {
+    ASSERT_EQ(vt::run_binary("/usr/bin/mkfifo", {dir + "/pipe"}).status, 0);
+    expected.push_back({"pipe", false, false, false});
+  }
+  const auto entries = list_dir(dir);
+  ASSERT_TRUE(entries.has_value());
+  ASSERT_EQ(entries->size(), expected.size());
+  for (const Row& row : expected) {
+    SCOPED_TRACE(row.name);
+    const auto it = std::find_if(entries->begin(), entries->end(),
+                                 [&](const DirEntry& e) { return e.name == row.name; });
+    ASSERT_NE(it, entries->end());
+    EXPECT_EQ(it->is_dir, row.is_dir);
+    EXPECT_EQ(it->is_symlink, row.is_symlink);
+    EXPECT_EQ(it->is_regular, row.is_regular);
+  }
+}
+
+TEST(FsListing, WhatIsNoFolderHasNoListing) {
+  vt::TempDir tmp;
+  vt::write_file(tmp / "file.txt");
+  for (const std::string& path :
+       {tmp / "file.txt", tmp / "missing", std::string(), tmp.path() + std::string(1, '\0')}) {
+    SCOPED_TRACE(::testing::PrintToString(path));
+    EXPECT_FALSE(list_dir(path).has_value());
+  }
+  vt::make_dirs(tmp / "empty");
+  const auto empty = list_dir(tmp / "empty");
+  ASSERT_TRUE(empty.has_value());
+  EXPECT_TRUE(empty->empty());
 }
 
 }  // namespace

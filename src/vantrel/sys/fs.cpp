@@ -19,13 +19,7 @@ std::string from_path(const fs::path& path) {
   return std::string(text.begin(), text.end());
 }
 
-namespace {
-
-// The conversions made safe for the queries. Only Windows converts (UTF-8 to and from the
-// UTF-16 of its names) and so only Windows can fail: on text that is not UTF-8, and on a name
-// holding an unpaired surrogate, which NTFS allows and UTF-8 cannot spell. Such a text names
-// no file, and such a name has no text to compare.
-std::optional<fs::path> _native(std::string_view utf8) {
+std::optional<fs::path> to_path_checked(std::string_view utf8) {
   try {
     fs::path path = to_path(utf8);
     // The text must come back whole: libstdc++ for MinGW turns the UTF-8 spelling of a
@@ -37,7 +31,7 @@ std::optional<fs::path> _native(std::string_view utf8) {
   }
 }
 
-std::optional<std::string> _text(const fs::path& path) {
+std::optional<std::string> from_path_checked(const fs::path& path) {
   try {
     return from_path(path);
   } catch (const std::system_error&) {
@@ -45,20 +39,30 @@ std::optional<std::string> _text(const fs::path& path) {
   }
 }
 
+namespace {
+
 // The path the text operations parse: where the text does not convert, its UTF-8 repaired
 // (each invalid sequence as U+FFFD), so that the separators and the root still read as written.
 fs::path _parsed(std::string_view utf8) {
-  if (std::optional<fs::path> path = _native(utf8)) return std::move(*path);
+  if (std::optional<fs::path> path = to_path_checked(utf8)) return std::move(*path);
   return to_path(utf8_sanitize(utf8));
 }
 
 bool _is_sep(char c) { return c == '/' || c == static_cast<char>(fs::path::preferred_separator); }
 
+// Only a text with a separator or a drive's colon can be absolute; the walk joins every name
+// of a mount, so the usual plain name is not parsed as a path.
+bool _may_be_absolute(std::string_view name) {
+  return std::any_of(name.begin(), name.end(), [](char c) { return _is_sep(c) || c == ':'; });
+}
+
 }  // namespace
 
 std::string join(std::string_view base, std::string_view name) {
   if (name.empty()) return std::string(base);
-  if (base.empty() || _parsed(name).is_absolute()) return std::string(name);
+  if (base.empty() || (_may_be_absolute(name) && _parsed(name).is_absolute())) {
+    return std::string(name);
+  }
   std::string out(base);
   if (!_is_sep(out.back())) out += static_cast<char>(fs::path::preferred_separator);
   size_t start = 0;
@@ -95,37 +99,37 @@ std::string drive_root(char letter) {
 }
 
 bool exists(std::string_view path) {
-  const std::optional<fs::path> native = _native(path);
+  const std::optional<fs::path> native = to_path_checked(path);
   std::error_code ec;
   return native && fs::exists(*native, ec);
 }
 
 bool is_symlink(std::string_view path) {
-  const std::optional<fs::path> native = _native(path);
+  const std::optional<fs::path> native = to_path_checked(path);
   std::error_code ec;
   return native && fs::is_symlink(fs::symlink_status(*native, ec));
 }
 
 bool is_dir(std::string_view path) {
-  const std::optional<fs::path> native = _native(path);
+  const std::optional<fs::path> native = to_path_checked(path);
   std::error_code ec;
   return native && fs::is_directory(*native, ec);
 }
 
 bool is_regular_file(std::string_view path) {
-  const std::optional<fs::path> native = _native(path);
+  const std::optional<fs::path> native = to_path_checked(path);
   std::error_code ec;
   return native && fs::is_regular_file(*native, ec);
 }
 
 std::optional<std::string> resolved(std::string_view path) {
-  const std::optional<fs::path> native = _native(path);
+  const std::optional<fs::path> native = to_path_checked(path);
   if (!native) return std::nullopt;
   std::error_code ec;
   fs::path out = fs::weakly_canonical(fs::absolute(*native, ec), ec);
   if (ec) return std::nullopt;
   // A link may lead to a name that has no text.
-  std::optional<std::string> resolved_text = _text(out);
+  std::optional<std::string> resolved_text = from_path_checked(out);
   if (!resolved_text) return std::nullopt;
   std::string text = std::move(*resolved_text);
   // weakly_canonical keeps a trailing separator when the missing rest had one.
@@ -136,7 +140,7 @@ std::optional<std::string> resolved(std::string_view path) {
 }
 
 std::optional<std::int64_t> mtime_ns(std::string_view path) {
-  const std::optional<fs::path> native = _native(path);
+  const std::optional<fs::path> native = to_path_checked(path);
   if (!native) return std::nullopt;
   std::error_code ec;
   const auto t = fs::last_write_time(*native, ec);
@@ -145,30 +149,6 @@ std::optional<std::int64_t> mtime_ns(std::string_view path) {
   // real times compare above 0.
   const auto since_unix = std::chrono::file_clock::to_sys(t).time_since_epoch();
   return std::chrono::duration_cast<std::chrono::nanoseconds>(since_unix).count();
-}
-
-std::optional<std::vector<DirEntry>> list_dir(std::string_view path) {
-  const std::optional<fs::path> native = _native(path);
-  if (!native) return std::nullopt;
-  std::error_code ec;
-  fs::directory_iterator it(*native, ec);
-  if (ec) return std::nullopt;
-  std::vector<DirEntry> out;
-  for (const fs::directory_iterator end; it != end; it.increment(ec)) {
-    if (ec) break;
-    // A name with no text cannot be compared with any: leave it out.
-    std::optional<std::string> name = _text(it->path().filename());
-    if (!name) continue;
-    DirEntry entry;
-    entry.name = std::move(*name);
-    std::error_code type_ec;
-    entry.is_symlink = it->is_symlink(type_ec);
-    entry.is_dir = it->is_directory(type_ec);
-    entry.is_regular = it->is_regular_file(type_ec);
-    out.push_back(std::move(entry));
-  }
-  if (ec) return out.empty() ? std::nullopt : std::optional(std::move(out));
-  return out;
 }
 
 }  // namespace vantrel::sys

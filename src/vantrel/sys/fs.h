@@ -19,6 +19,11 @@ namespace vantrel::sys {
 std::filesystem::path to_path(std::string_view utf8);
 std::string from_path(const std::filesystem::path& path);
 
+/// The two conversions for the queries: no value where the text names no file, or where the
+/// name has no text (Windows only). A path must convert back to the same text to count.
+std::optional<std::filesystem::path> to_path_checked(std::string_view utf8);
+std::optional<std::string> from_path_checked(const std::filesystem::path& path);
+
 /// `base` joined with `name`, one separator between them; an empty name leaves `base`
 /// unchanged, an absolute name replaces it.
 std::string join(std::string_view base, std::string_view name);
