@@ -1,5 +1,6 @@
-// File queries and path texts on texts that are not UTF-8. POSIX names are bytes, so such a
-// text is an ordinary name there; Windows names are UTF-16, so there it names no file.
+// File queries and path texts on texts that are not UTF-8 (or hold a NUL). POSIX names are
+// bytes, so such a text is an ordinary name there; Windows names are UTF-16, so there it names
+// no file. A NUL names no file anywhere.
 #include "vantrel/sys/fs.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@ TEST(FsBadText, QueriesAndPathTextsNeverThrow) {
   const std::string dir = vt::native_path(tmp / "ok");
   vt::make_dirs(dir);
   const std::string sep = vt::native_path("/");
+  const std::string nul(1, '\0');
   struct Case {
     std::string text;
     std::string parent;    // of the text
@@ -37,6 +39,8 @@ TEST(FsBadText, QueriesAndPathTextsNeverThrow) {
       {dir + sep + "\xC3", dir, "\xC3"},                   // cut short
       {dir + sep + "x\xED\xA0\x80", dir, "x\xED\xA0\x80"},  // an encoded surrogate
       {dir + sep + "\xC0\xAF", dir, "\xC0\xAF"},          // an overlong "/"
+      // A NUL: the system would read only the existing folder before it.
+      {dir + nul + "x", vt::native_path(tmp.path()), "ok" + nul + "x"},
   };
   if (vt::on_windows()) cases.push_back({"G:\\My Drive\\\xFF", "G:\\My Drive", "\xFF"});
   for (const Case& c : cases) {

@@ -31,9 +31,8 @@ unsigned char _type(int dir_fd, const dirent& entry) {
 }  // namespace
 
 std::optional<std::vector<DirEntry>> list_dir(std::string_view path) {
+  if (!to_path_checked(path)) return std::nullopt;
   const std::string dir(path);
-  // A NUL would end the name early: such a text names no folder.
-  if (dir.find('\0') != std::string::npos) return std::nullopt;
   DIR* stream = ::opendir(dir.c_str());
   if (stream == nullptr) return std::nullopt;
   const int dir_fd = ::dirfd(stream);

@@ -20,6 +20,8 @@ std::string from_path(const fs::path& path) {
 }
 
 std::optional<fs::path> to_path_checked(std::string_view utf8) {
+  // The system would read the name only up to a NUL: some other file's.
+  if (utf8.find('\0') != std::string_view::npos) return std::nullopt;
   try {
     fs::path path = to_path(utf8);
     // The text must come back whole: libstdc++ for MinGW turns the UTF-8 spelling of a

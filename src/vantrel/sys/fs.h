@@ -20,7 +20,8 @@ std::filesystem::path to_path(std::string_view utf8);
 std::string from_path(const std::filesystem::path& path);
 
 /// The two conversions for the queries: no value where the text names no file, or where the
-/// name has no text (Windows only). A path must convert back to the same text to count.
+/// name has no text (Windows only). A path must convert back to the same text to count, and
+/// a text holding a NUL names no file (the system would read it only up to the NUL).
 std::optional<std::filesystem::path> to_path_checked(std::string_view utf8);
 std::optional<std::string> from_path_checked(const std::filesystem::path& path);
 
