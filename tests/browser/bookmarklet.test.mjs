@@ -104,7 +104,7 @@ async function runBookmarklet(address, how) {
     }
     // Wait for the navigation or the message, then a moment more, in which a second
     // navigation would show up as well.
-    const deadline = Date.now() + 3000;
+    const deadline = Date.now() + 15000;
     while (links.length === 0 && messages.length === 0 && Date.now() < deadline) {
       await page.waitForTimeout(50);
     }

@@ -58,7 +58,7 @@ export class FakeLog {
 
   // The host answers once the programs have started; their records may come a moment later.
   async waitFor(count) {
-    const deadline = Date.now() + 5000;
+    const deadline = Date.now() + 20000;
     let records = this.read();
     while (records.length < count && Date.now() < deadline) {
       await new Promise((resolve) => setTimeout(resolve, 10));

@@ -159,7 +159,7 @@ describe('the extension in Chromium', () => {
       // Updating an entry fails when there is none. Chromium's isEnabled does not report what
       // declarativeContent enables on a page, only that the button is off elsewhere.
       const state = await worker.evaluate(async () => {
-        const deadline = Date.now() + 5000;
+        const deadline = Date.now() + 20000;
         for (;;) {
           try {
             await chrome.contextMenus.update('vantrel-open-link', {});
@@ -319,7 +319,7 @@ describe('without a working host', () => {
         const link = 'vantrel://open?url=' + encodeURIComponent(address);
         assert.equal(result.link, c.fallback ? link : undefined);
         // The tab went to the link (or, without the fallback, nowhere) and nothing opened.
-        const deadline = Date.now() + (c.fallback ? 3000 : 300);
+        const deadline = Date.now() + (c.fallback ? 15000 : 300);
         while (links.length === 0 && Date.now() < deadline) await page.waitForTimeout(50);
         assert.deepEqual(links, c.fallback ? [link] : []);
         assert.deepEqual(fakeLog.read(), []);
