@@ -92,7 +92,9 @@ Finish _report_failure(const Options& options, const VantrelError& error) {
 // opened or notified.
 Finish _print_web_address(const std::string& path) {
   try {
-    sys::write_line_stdout(resolve::web_address(path));
+    const std::string address = resolve::web_address(path);
+    if (trace::enabled()) trace::say("結果: " + trace::quoted(address));
+    sys::write_line_stdout(address);
     return {};
   } catch (const VantrelError& error) {
     return _failure(1, "[" + error.code() + "] " + error.message());

@@ -183,6 +183,48 @@ TEST(Verbose, MacosWalksReportTheirEntries) {
   }
 }
 
+// `--web`: the path, the mount holding it and what each database knows of it, newest first;
+// the output and status as without -v.
+TEST(Verbose, WebShowsTheMountAndEachDatabase) {
+  struct Case {
+    const char* label;
+    std::string binary;
+    sys::Platform platform;
+    std::string below_root;
+    std::vector<std::string> older_says;  // after the newer database's line
+    std::string last;
+  };
+  const std::string none = "このパスの項目はありません";
+  const Case kCases[] = {
+      {"known", kVantrel, sys::Platform::other, "/My Drive/A/B", {"項目 ID \"1FolderB\""},
+       kPrefix + "結果: " + quoted(kDrive + "1FolderB")},
+      {"not synced", kVantrel, sys::Platform::other, "/My Drive/New", {none}, "[S4] "},
+      {"macOS, no attribute", kVantrelSimMacos, sys::Platform::macos, "/My Drive/A/B",
+       {"項目 ID \"1FolderB\""}, kPrefix + "結果: " + quoted(kDrive + "1FolderB")},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    const VerboseHome home(c.platform);
+    const std::string path = home.root() + c.below_root;
+    make_dirs(path);
+    const RunResult plain = home.run(c.binary, {"--web", path});
+    const RunResult traced = home.run(c.binary, {"-v", "--web", path});
+    EXPECT_EQ(traced.status, plain.status);
+    EXPECT_EQ(traced.out, plain.out);
+    EXPECT_EQ(without_trace(traced.err), plain.err);
+    std::vector<std::string> expected = {kPrefix + "パス: " + quoted(path),
+                                         kPrefix + "マウント 1: " + quoted(home.root()),
+                                         kPrefix + "このパスを含むマウント: " + quoted(home.root())};
+    if (c.platform == sys::Platform::macos) expected.push_back(kPrefix + "項目 ID の属性: なし");
+    expected.push_back(kPrefix + "メタデータ DB 1/2 " + quoted(home.newer_db()) + ": " + none);
+    for (const std::string& said : c.older_says) {
+      expected.push_back(kPrefix + "メタデータ DB 2/2 " + quoted(home.older_db()) + ": " + said);
+    }
+    expected.push_back(c.last);
+    EXPECT_TRUE(has_lines_in_order(traced.err, expected));
+  }
+}
+
 // The same run with and without -v: the same output, status and programs; standard error
 // differs only by the trace lines.
 TEST(Verbose, ChangesNothingButTheTraceLines) {

@@ -51,20 +51,6 @@ std::optional<ResolveResult> _second_walk(const std::vector<std::string>& roots,
   }
 }
 
-void _trace_roots(const std::vector<std::string>& roots) {
-  if (roots.empty()) {
-    std::string places;
-    for (const std::string& place : mount_search_places()) {
-      places += (places.empty() ? "" : ", ") + trace::quoted(place);
-    }
-    trace::say("マウント: 見つかりません（探した場所: " + places + "）");
-    return;
-  }
-  for (size_t i = 0; i < roots.size(); ++i) {
-    trace::say("マウント " + std::to_string(i + 1) + ": " + trace::quoted(roots[i]));
-  }
-}
-
 // The result of the stage that found it, traced on its way out.
 ResolveResult _found(ResolveResult result) {
   if (trace::enabled()) {
@@ -77,7 +63,7 @@ ResolveResult _found(ResolveResult result) {
 
 ResolveResult resolve_parsed(const urlparse::ParsedDriveUrl& parsed, bool allow_parent_fallback) {
   const std::vector<std::string> roots = find_cloud_roots();
-  if (trace::enabled()) _trace_roots(roots);
+  if (trace::enabled()) trace_cloud_roots(roots);
   if (roots.empty()) throw VantrelError(errors::S2_DRIVE_NOT_MOUNTED, drive_not_mounted_message());
 
   if (parsed.is_my_drive_root) {

@@ -299,15 +299,18 @@ std::vector<std::string> parent_chain(sys::SqliteDb& con, std::int64_t stable_id
   return chain;
 }
 
+void trace_no_metadata_dbs() {
+  if (!trace::enabled()) return;
+  trace::say("メタデータ DB: 見つかりません（探した場所: " +
+             trace::quoted(sys::join(sys::join(_drivefs_dir(), "*"), METADATA_DB_NAME)) + "）");
+}
+
 std::optional<ResolveResult> resolve_via_metadata(const std::vector<std::string>& cloud_roots,
                                                   std::string_view item_id,
                                                   bool allow_parent_fallback) {
   const std::vector<std::string> dbs = find_metadata_dbs();
   if (dbs.empty()) {
-    if (trace::enabled()) {
-      trace::say("メタデータ DB: 見つかりません（探した場所: " +
-                 trace::quoted(sys::join(sys::join(_drivefs_dir(), "*"), METADATA_DB_NAME)) + "）");
-    }
+    trace_no_metadata_dbs();
     return std::nullopt;
   }
 

@@ -16,6 +16,10 @@ namespace vantrel::resolve {
 /// modification time (ties in listing order); may be empty. Never fails.
 std::vector<std::string> find_metadata_dbs();
 
+/// With `--verbose`: the trace line saying that there is no metadata database, and where
+/// they were looked for.
+void trace_no_metadata_dbs();
+
 /// The local names from the top-most ancestor reached down to the item `stable_id`, at most
 /// 64; stops at a cycle, a missing row or a null title (an empty title is kept). Throws
 /// SqliteError when a statement fails.

@@ -11,6 +11,7 @@
 #include "vantrel/sys/path_compare.h"
 #include "vantrel/sys/platform.h"
 #include "vantrel/sys/unicode.h"
+#include "vantrel/trace.h"
 
 namespace vantrel::resolve {
 
@@ -95,6 +96,21 @@ std::vector<std::string> mount_search_places() {
     places.push_back("G:\\ から Z:\\ のドライブ（My Drive またはマイドライブを持つもの）");
   }
   return places;
+}
+
+void trace_cloud_roots(const std::vector<std::string>& roots) {
+  if (!trace::enabled()) return;
+  if (roots.empty()) {
+    std::string places;
+    for (const std::string& place : mount_search_places()) {
+      places += (places.empty() ? "" : ", ") + trace::quoted(place);
+    }
+    trace::say("マウント: 見つかりません（探した場所: " + places + "）");
+    return;
+  }
+  for (size_t i = 0; i < roots.size(); ++i) {
+    trace::say("マウント " + std::to_string(i + 1) + ": " + trace::quoted(roots[i]));
+  }
 }
 
 std::string my_drive_path(std::string_view cloud_root) {

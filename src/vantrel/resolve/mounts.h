@@ -20,6 +20,10 @@ std::vector<std::string> find_cloud_roots();
 /// (a pattern such as ".../GoogleDrive-*" for a folder's entries). Touches no file.
 std::vector<std::string> mount_search_places();
 
+/// With `--verbose`: a trace line per mount root, or where they were looked for when there is
+/// none.
+void trace_cloud_roots(const std::vector<std::string>& roots);
+
 /// The My Drive folder of `cloud_root`. Throws VantrelError S2 when there is none.
 std::string my_drive_path(std::string_view cloud_root);
 

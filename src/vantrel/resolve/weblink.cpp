@@ -16,6 +16,7 @@
 #include "vantrel/sys/platform.h"
 #include "vantrel/sys/text.h"
 #include "vantrel/sys/xattr.h"
+#include "vantrel/trace.h"
 
 namespace vantrel::resolve {
 
@@ -202,6 +203,22 @@ bool _collect(SqliteDb& con, size_t db, const std::vector<Tail>& tails,
   return false;
 }
 
+// "メタデータ DB 1/2 "path": what", as the forward lookup says it.
+void _trace_db(const std::vector<std::string>& dbs, size_t db, const std::string& what) {
+  if (!trace::enabled()) return;
+  trace::say("メタデータ DB " + std::to_string(db + 1) + "/" + std::to_string(dbs.size()) + " " +
+             trace::quoted(dbs[db]) + ": " + what);
+}
+
+std::string _match_text(const Match& match) {
+  std::string text = "項目 ID " + trace::quoted(match.id);
+  if (match.unused_top > 0) {
+    text += "（このパスより上に名前が " + std::to_string(match.unused_top) + " 個）";
+  }
+  if (match.is_tombstone) text += "（削除済み）";
+  return text;
+}
+
 // The item id of the path from the metadata databases: the live item whose chain comes
 // closest to the path (the fewest names above it), then the newest database, then the first
 // row.
@@ -211,6 +228,7 @@ std::string _id_from_databases(const std::vector<Tail>& tails, const std::string
   std::vector<Match> matches;
   std::optional<std::string> last_err;
   bool answered = false;
+  if (dbs.empty()) trace_no_metadata_dbs();
   for (size_t db = 0; db < dbs.size(); ++db) {
     std::optional<SqliteDb> con;
     try {
@@ -218,14 +236,23 @@ std::string _id_from_databases(const std::vector<Tail>& tails, const std::string
       con->query_one(kRowQuery, std::int64_t{0});
     } catch (const SqliteError& error) {
       last_err = error.what();
+      _trace_db(dbs, db, "読めません: " + *last_err);
       continue;
     }
     answered = true;
+    const size_t before = matches.size();
+    bool exact = false;
     try {
-      if (_collect(*con, db, tails, last_names, matches)) break;
+      exact = _collect(*con, db, tails, last_names, matches);
     } catch (const SqliteError& error) {
       last_err = error.what();  // what this database gave so far stands
+      _trace_db(dbs, db, "途中で読めなくなりました: " + *last_err);
     }
+    if (trace::enabled()) {
+      if (matches.size() == before) _trace_db(dbs, db, "このパスの項目はありません");
+      for (size_t i = before; i < matches.size(); ++i) _trace_db(dbs, db, _match_text(matches[i]));
+    }
+    if (exact) break;
   }
   std::stable_sort(matches.begin(), matches.end(), [](const Match& a, const Match& b) {
     return a.unused_top != b.unused_top ? a.unused_top < b.unused_top : a.db < b.db;
@@ -304,10 +331,13 @@ std::string web_address(const std::string& path) {
   if (!_is_clean_text(target)) {  // a link leading to such a name
     throw VantrelError(errors::S10_PATH_NORMALIZE, std::string(kBadTextMessage));
   }
+  if (trace::enabled()) trace::say("パス: " + trace::quoted(target));
   const std::vector<std::string> roots = find_cloud_roots();
+  trace_cloud_roots(roots);
   if (roots.empty()) throw VantrelError(errors::S2_DRIVE_NOT_MOUNTED, drive_not_mounted_message());
   const std::optional<std::string> root = _holding_root(roots, target);
   if (!root) throw VantrelError(errors::S2_DRIVE_NOT_MOUNTED, std::string(kOutsideMessage) + target);
+  if (trace::enabled()) trace::say("このパスを含むマウント: " + trace::quoted(*root));
 
   const std::vector<std::string> names = sys::components(target);
   const std::vector<std::string> rel(names.begin() + sys::components(*root).size(), names.end());
@@ -326,7 +356,11 @@ std::string web_address(const std::string& path) {
   }
   if (tails.empty()) throw VantrelError(errors::S1_NOT_DRIVE_URL, std::string(kNotItemMessage) + target);
   if (const std::optional<std::string> id = _attribute_id(target)) {
+    if (trace::enabled()) trace::say("項目 ID の属性: " + trace::quoted(*id));
     return item_web_address(*id, is_folder, rel.back());
+  }
+  if (trace::enabled() && sys::kPlatform == sys::Platform::macos) {
+    trace::say("項目 ID の属性: なし");
   }
 
   std::string id;
