@@ -35,6 +35,11 @@ find_program(CMAKE_RANLIB NAMES llvm-ranlib REQUIRED)
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 set(CMAKE_USER_MAKE_RULES_OVERRIDE "${CMAKE_CURRENT_LIST_DIR}/zig-macos-rules.cmake")
 
+# Without -S the linker writes a debug map (each object's and archive's path, for dsymutil)
+# into the binary: the build folder would be in every program, and two builds of the same
+# commit in different folders would differ.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-Wl,-S")
+
 # The target version is in the zig target; no SDK, no deployment-target flag, no Xcode.
 set(CMAKE_OSX_SYSROOT "" CACHE PATH "" FORCE)
 set(CMAKE_OSX_DEPLOYMENT_TARGET "" CACHE STRING "" FORCE)
