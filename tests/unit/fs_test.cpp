@@ -41,6 +41,7 @@ TEST(FsBadText, QueriesAndPathTextsNeverThrow) {
       {dir + sep + "\xC0\xAF", dir, "\xC0\xAF"},          // an overlong "/"
       // A NUL: the system would read only the existing folder before it.
       {dir + nul + "x", vt::native_path(tmp.path()), "ok" + nul + "x"},
+      {dir + sep + "\xFF" + nul, dir, "\xFF" + nul},  // read as the same bytes as without it
   };
   if (vt::on_windows()) cases.push_back({"G:\\My Drive\\\xFF", "G:\\My Drive", "\xFF"});
   for (const Case& c : cases) {

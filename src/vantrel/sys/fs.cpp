@@ -19,9 +19,10 @@ std::string from_path(const fs::path& path) {
   return std::string(text.begin(), text.end());
 }
 
-std::optional<fs::path> to_path_checked(std::string_view utf8) {
-  // The system would read the name only up to a NUL: some other file's.
-  if (utf8.find('\0') != std::string_view::npos) return std::nullopt;
+namespace {
+
+// The conversion that comes back whole; no value where it does not (Windows only).
+std::optional<fs::path> _converted(std::string_view utf8) {
   try {
     fs::path path = to_path(utf8);
     // The text must come back whole: libstdc++ for MinGW turns the UTF-8 spelling of a
@@ -31,6 +32,14 @@ std::optional<fs::path> to_path_checked(std::string_view utf8) {
   } catch (const std::system_error&) {
     return std::nullopt;
   }
+}
+
+}  // namespace
+
+std::optional<fs::path> to_path_checked(std::string_view utf8) {
+  // The system would read the name only up to a NUL: some other file's.
+  if (utf8.find('\0') != std::string_view::npos) return std::nullopt;
+  return _converted(utf8);
 }
 
 std::optional<std::string> from_path_checked(const fs::path& path) {
@@ -46,7 +55,7 @@ namespace {
 // The path the text operations parse: where the text does not convert, its UTF-8 repaired
 // (each invalid sequence as U+FFFD), so that the separators and the root still read as written.
 fs::path _parsed(std::string_view utf8) {
-  if (std::optional<fs::path> path = to_path_checked(utf8)) return std::move(*path);
+  if (std::optional<fs::path> path = _converted(utf8)) return std::move(*path);
   return to_path(utf8_sanitize(utf8));
 }
 
