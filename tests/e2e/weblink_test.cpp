@@ -11,6 +11,7 @@
 #include "support/metadata_fixture.h"
 #include "support/testing.h"
 #include "vantrel/options.h"
+#include "vantrel/sys/text.h"
 #include "vantrel/sys/unicode.h"
 
 namespace vantrel::testing {
@@ -27,8 +28,7 @@ const std::string kMyDrive = "https://drive.google.com/drive/my-drive";
 //       Deck.gslides, Survey.gform, and a deleted "2024" beside the live one;
 //     Archive/2024/ (the same name elsewhere); Gone/ (deleted in Drive, still on disk)
 //     the shared drive Team/設計/, and a folder reached through a shortcut, with Inner/ in it
-//   account b (older database), root B, "マイドライブ": 資料/議事録.txt; and an old copy of
-//     My Drive/Projects under another id, which the newer database outranks.
+//   account b (older database), root B, "マイドライブ": 資料/議事録.txt.
 class WebHome {
  public:
   explicit WebHome(sys::Platform platform)
@@ -71,7 +71,6 @@ class WebHome {
       MetadataDb db(db_b);
       const std::int64_t my_drive = db.add_folder("0AMyDriveB", "マイドライブ");
       db.add_file("1Minutes", "議事録.txt", db.add_folder("1Documents", "資料", my_drive));
-      db.add_folder("1StaleProjects", "Projects", db.add_folder("0AOldMyDrive", "My Drive"));
     }
     set_mtime(db_a, 1700000200);
     set_mtime(db_b, 1700000100);
@@ -118,9 +117,9 @@ const Binary kBinaries[] = {
 TEST(WebAddress, LeadsBackToThePathThroughPrintOnly) {
   if (on_windows()) GTEST_SKIP() << "the fixture names hold no drive letter";
   struct Case {
-    std::string path;   // what --web is given
-    std::string url;    // what it prints
-    std::string back;   // what --print-only of that prints; "" where it cannot come back
+    std::string path;      // what --web is given
+    std::string url;       // what it prints
+    std::string back;      // what --print-only of that prints; "" where it cannot come back
     std::string cwd = "";  // a working folder for a relative path
   };
   for (const Binary& binary : kBinaries) {
@@ -150,14 +149,15 @@ TEST(WebAddress, LeadsBackToThePathThroughPrintOnly) {
          home.a() + "/Shared drives/Team/設計"},
         {home.a() + "/.shortcut-targets-by-id/1Linked", kFolders + "1Linked",
          home.a() + "/.shortcut-targets-by-id/1Linked"},
-        // Below a shortcut's target the item is known, but the forward lookup has no candidate
-        // there.
-        {home.a() + "/.shortcut-targets-by-id/1Linked/Inner", kFolders + "1Inner", ""},
+        // Below a shortcut's target: the item hangs from the target.
+        {home.a() + "/.shortcut-targets-by-id/1Linked/Inner", kFolders + "1Inner",
+         home.a() + "/.shortcut-targets-by-id/1Linked/Inner"},
         {home.b() + "/マイドライブ/資料", kFolders + "1Documents", home.b() + "/マイドライブ/資料"},
         {home.b() + "/マイドライブ/資料/議事録.txt", kFile + "1Minutes/view",
          home.b() + "/マイドライブ/資料"},
-        // The second account's My Drive: the address names no account, so it leads to the first.
-        {home.b() + "/マイドライブ", kMyDrive, ""},
+        // The second account's My Drive: the address of My Drive would open the first's, so
+        // the folder's own.
+        {home.b() + "/マイドライブ", kFolders + "0AMyDriveB", home.b() + "/マイドライブ"},
         // Relative, with "." and "..", and with a trailing separator.
         {"2024/../plan.pdf", kFile + "1PlanPdf/view", projects, projects},
         {"./", kFolders + "1Projects", projects, projects},
@@ -176,6 +176,141 @@ TEST(WebAddress, LeadsBackToThePathThroughPrintOnly) {
     }
     EXPECT_EQ(read_fake_log(home.log()), std::vector<FakeCall>{}) << "nothing is opened";
   }
+}
+
+// Paths whose item a looser reading of the databases would take from elsewhere: the same
+// names in another account, in My Drive for a shared drive, a deleted exact item beside a
+// live one elsewhere, a name stored in a mixed normal form, a folder in a shortcut's target
+// named like the target.
+class LookalikeHome {
+ public:
+  explicit LookalikeHome(sys::Platform platform)
+      : home_(tmp_ / "home", platform),
+        a_(home_.add_mount("a@example.com")),
+        b_(home_.add_mount("b@example.com")) {
+    make_dirs(tmp_ / "cwd");
+    const std::string mixed = "Cafe\u0301 \u30AC";  // a decomposed é, a composed ガ
+    build_tree(
+        a_, {"My Drive/Colab Notebooks/", "My Drive/Team/report.pdf", "My Drive/Team/budget.xlsx",
+             "My Drive/Old/Marketing/", "Shared drives/Team/report.pdf",
+             "Shared drives/Team/budget.xlsx", "Shared drives/Marketing/",
+             "My Drive/" + sys::to_nfd(mixed) + "/", ".shortcut-targets-by-id/1Linked/Linked/",
+             ".shortcut-targets-by-id/1Linked/Child/"});
+    build_tree(b_, {"My Drive/Colab Notebooks/", "My Drive/Only B/"});
+    const std::string db_a = home_.account_db_path("118020937151236541221");
+    {
+      MetadataDb db(db_a);
+      const std::int64_t my_drive = db.add_folder("0AMyDriveA", "My Drive");
+      db.add_folder("1ColabA", "Colab Notebooks", my_drive);
+      const std::int64_t team = db.add_folder("1MyTeam", "Team", my_drive);
+      db.add_file("1MyReport", "report.pdf", team, "application/pdf");
+      db.add_file("1MyBudget", "budget.xlsx", team);
+      db.add_folder("1OldMarketing", "Marketing", db.add_folder("1Old", "Old", my_drive));
+      db.add_folder("1Mixed", mixed, my_drive);
+      const std::int64_t shared = db.add_folder("0ATeam", "Team");
+      db.add(
+          {.id = "1DeletedBudget", .title = "budget.xlsx", .parent = shared, .is_tombstone = true});
+      const std::int64_t linked = db.add_folder("1Linked", "Linked");
+      db.add_folder("1Child", "Child", linked);
+    }
+    const std::string db_b = home_.account_db_path("104499132578200911356");
+    {
+      MetadataDb db(db_b);
+      const std::int64_t my_drive = db.add_folder("0AMyDriveB", "My Drive");
+      db.add_folder("1ColabB", "Colab Notebooks", my_drive);
+      db.add_folder("1OnlyB", "Only B", my_drive);
+    }
+    set_mtime(db_a, 1700000200);
+    set_mtime(db_b, 1700000100);
+  }
+
+  RunResult run(const std::string& binary, const std::vector<std::string>& args) const {
+    RunOptions options;
+    options.env = home_.env();
+    options.env["VANTREL_FAKE_LOG"] = tmp_ / "fake.log";
+    options.cwd = tmp_ / "cwd";
+    return run_binary(binary, args, options);
+  }
+
+  const std::string& a() const { return a_; }
+  const std::string& b() const { return b_; }
+
+ private:
+  TempDir tmp_;
+  DriveHome home_;
+  std::string a_;
+  std::string b_;
+};
+
+TEST(WebAddress, TheItemAtThePathOrNothing) {
+  if (on_windows()) GTEST_SKIP() << "the fixture names hold no drive letter";
+  const std::string unknown =
+      "[S4] Drive のメタデータにこのパスが見つかりません。まだ同期（アップロード）されていない"
+      "可能性があります: ";
+  const std::string ambiguous =
+      "[S3] このパスに当たる Drive の項目が複数のアカウントのメタデータにあり、このマウントが"
+      "どのアカウントのものか決められないため、URL を出しません。候補: ";
+  struct Case {
+    std::string path;
+    int status;
+    std::string out;
+    std::string err;
+  };
+  for (const Binary& binary : kBinaries) {
+    SCOPED_TRACE(binary.label);
+    const LookalikeHome home(binary.platform);
+    const std::string a = home.a();
+    const std::string colab_both = ambiguous + kFolders + "1ColabA " + kFolders + "1ColabB\n";
+    const Case kCases[] = {
+        // Both accounts hold the same path, and nothing on disk tells whose mount this is.
+        {home.b() + "/My Drive/Colab Notebooks", 1, "", colab_both},
+        {a + "/My Drive/Colab Notebooks", 1, "", colab_both},
+        // Only one account has it: that one, from either mount's point of view.
+        {home.b() + "/My Drive/Only B", 0, kFolders + "1OnlyB\n", ""},
+        // A shared drive's path never takes My Drive's item of the same names.
+        {a + "/Shared drives/Team/report.pdf", 1, "",
+         unknown + a + "/Shared drives/Team/report.pdf\n"},
+        {a + "/Shared drives/Team/budget.xlsx", 1, "",
+         "[S8] このアイテムは削除済み、またはアクセスできません。\n"},
+        {a + "/Shared drives/Marketing", 1, "", unknown + a + "/Shared drives/Marketing\n"},
+        {a + "/Shared drives/Team", 0, kFolders + "0ATeam\n", ""},
+        {a + "/My Drive/Team/report.pdf", 0, kFile + "1MyReport/view\n", ""},
+        // Stored in a mixed normal form, decomposed on disk.
+        {a + "/My Drive/" + sys::to_nfd("Cafe\u0301 \u30AC"), 0, kFolders + "1Mixed\n", ""},
+        // In a shortcut's target: a folder named like the target is not the target.
+        {a + "/.shortcut-targets-by-id/1Linked/Linked", 1, "",
+         unknown + a + "/.shortcut-targets-by-id/1Linked/Linked\n"},
+        {a + "/.shortcut-targets-by-id/1Linked/Child", 0, kFolders + "1Child\n", ""},
+    };
+    for (const Case& c : kCases) {
+      SCOPED_TRACE(c.path);
+      const RunResult r = home.run(binary.path, {"--web", c.path, "--no-notify"});
+      EXPECT_EQ(r.status, c.status) << r.err;
+      EXPECT_EQ(r.out, c.out);
+      EXPECT_EQ(r.err, c.err);
+      if (r.status != 0) continue;
+      // Every address printed leads back to the path (a file: its folder).
+      const RunResult back = home.run(binary.path, {"--print-only", std::string(sys::trim(r.out))});
+      const bool is_file = c.out.starts_with(kFile);
+      EXPECT_EQ(back.out, (is_file ? c.path.substr(0, c.path.rfind('/')) : c.path) + "\n")
+          << back.err;
+    }
+  }
+}
+
+TEST(WebAddress, MacosTiesTheMountToItsAccountThroughAnAttributeAbove) {
+  const LookalikeHome home(sys::Platform::macos);
+  const std::string name = "user.com.google.drivefs.item-id#S";
+  const std::string my_drive_b = home.b() + "/My Drive";
+  ASSERT_EQ(::setxattr(my_drive_b.c_str(), name.c_str(), "0AMyDriveB", 10, 0), 0);
+  const RunResult r = home.run(kVantrelSimMacos, {"--web", my_drive_b + "/Colab Notebooks"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, kFolders + "1ColabB\n");
+  // The first mount has no such attribute: still both.
+  const RunResult first =
+      home.run(kVantrelSimMacos, {"--web", home.a() + "/My Drive/Colab Notebooks"});
+  EXPECT_EQ(first.status, 1);
+  EXPECT_TRUE(first.err.starts_with("[S3] ")) << first.err;
 }
 
 TEST(WebAddress, MacosAsksTheItemIdAttributeFirst) {
@@ -267,9 +402,8 @@ TEST(WebAddress, BadInputFailsWithOneLineAndStatus1) {
   const Case kCases[] = {
       {projects + "/missing", "[S4] パスが見つかりません: " + projects + "/missing\n"},
       {"", "[S4] パスが見つかりません: \n"},
-      {home.tmp("home/elsewhere"),
-       "[S2] Google Drive for Desktop のマウントの外にあるパスです: " + home.tmp("home/elsewhere") +
-           "\n"},
+      {home.tmp("home/elsewhere"), "[S2] Google Drive for Desktop のマウントの外にあるパスです: " +
+                                       home.tmp("home/elsewhere") + "\n"},
       {projects + "/unsynced.txt",
        "[S4] Drive のメタデータにこのパスが見つかりません。まだ同期（アップロード）されていない"
        "可能性があります: " +
@@ -304,10 +438,12 @@ TEST(WebAddress, DatabasesThatCannotBeReadOrAreMissing) {
     std::string err;
   };
   const Case kCases[] = {
-      {"every database unreadable", {"not a database", "neither"},
+      {"every database unreadable",
+       {"not a database", "neither"},
        "[S9] Drive メタデータを読めませんでした（Drive 再起動後に再試行）: file is not a "
        "database\n"},
-      {"no database at all", {},
+      {"no database at all",
+       {},
        "[S4] Drive のメタデータにこのパスが見つかりません。まだ同期（アップロード）されていない"
        "可能性があります: {P}\n"},
   };
@@ -340,9 +476,10 @@ TEST(WebAddress, NoMountAtAllIsS2) {
   options.env = {{"HOME", tmp / "home"}, {"PATH", fake_path()}};
   const RunResult r = run_binary(kVantrel, {"--web", tmp / "home/folder"}, options);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err,
-            "[S2] Google Drive for Desktop のマウントが見つかりません。 インストールとサインインを確認"
-            "してください: https://www.google.com/drive/download/\n");
+  EXPECT_EQ(
+      r.err,
+      "[S2] Google Drive for Desktop のマウントが見つかりません。 インストールとサインインを確認"
+      "してください: https://www.google.com/drive/download/\n");
 }
 
 TEST(WebAddress, TakesNoAddressAndNoOpenChoice) {

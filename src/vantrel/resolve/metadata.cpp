@@ -53,6 +53,34 @@ bool _is_unsafe_name(std::string_view name) {
   return sys::kPlatform == sys::Platform::windows && name.find('\\') != std::string_view::npos;
 }
 
+// The characters of an item id; anything else never becomes a folder name.
+bool _is_item_id(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '-';
+  });
+}
+
+constexpr std::string_view kIdQuery = "SELECT id FROM items WHERE stable_id = ?";
+
+// The item ids along the chain of `stable_id`, top-most first, as `parent_chain` walks it;
+// `size` is the length of that chain. An id that cannot be read is left empty.
+std::vector<std::string> _chain_ids(SqliteDb& con, std::int64_t stable_id, size_t size) {
+  std::vector<std::string> ids;
+  std::optional<std::int64_t> current = stable_id;
+  while (current && ids.size() < size) {
+    const std::optional<SqliteRow> id = con.query_one(kIdQuery, *current);
+    ids.push_back(id && !id->empty() && !id->front().is_null ? id->front().text : "");
+    const std::optional<SqliteRow> parent = con.query_one(PARENT_QUERY, *current);
+    current = parent && !parent->empty() && !parent->front().is_null
+                  ? std::optional(parent->front().integer)
+                  : std::nullopt;
+  }
+  if (ids.size() != size) return {};
+  std::reverse(ids.begin(), ids.end());
+  return ids;
+}
+
 // File-system tests of one call, each path tested at most once.
 class Probes {
  public:
@@ -104,8 +132,13 @@ class Search {
   Search(const std::vector<std::string>& roots, std::string_view item_id, bool allow_fallback)
       : roots_(roots), item_id_(item_id), allow_fallback_(allow_fallback) {}
 
-  // Tries the name chain of one database under every mount root.
-  void add_chain(const std::vector<std::string>& chain, bool is_folder) {
+  // Tries the name chain of one database under every mount root. `ids` holds the item id of
+  // each name of the chain, where it is known.
+  void add_chain(const std::vector<std::string>& chain, const std::vector<std::string>& ids,
+                 bool is_folder) {
+    if (ids.size() == chain.size() && chain.size() > 1) {
+      inside_shortcuts_.push_back({chain, ids, is_folder});
+    }
     std::vector<std::vector<std::string>> variants;
     variants.reserve(chain.size());
     size_t first_safe = 0;  // suffixes starting before this hold an unsafe name
@@ -141,6 +174,39 @@ class Search {
     }
   }
 
+  // An item below a folder reached through a Drive shortcut lies in the shortcut-target
+  // folder of that ancestor. Tried only when no other candidate exists, so that it adds no
+  // match where one was found before, and never adds a miss for the fallback.
+  void add_inside_shortcuts() {
+    if (!exact_.empty()) return;
+    const bool allow_fallback = allow_fallback_;
+    allow_fallback_ = false;
+    for (size_t r = 0; r < roots_.size() && exact_.empty(); ++r) {
+      const std::string targets = sys::join(roots_[r], SHORTCUT_TARGETS_DIR);
+      if (!probes_.is_dir(targets)) continue;
+      seen_.clear();
+      for (const InsideShortcut& inside : inside_shortcuts_) {
+        std::vector<std::vector<std::string>> variants;
+        for (const std::string& name : inside.chain) variants.push_back(_norm_variants(name));
+        // The top-most ancestor first: the longest names below a target come first.
+        for (size_t k = 0; k + 1 < inside.chain.size(); ++k) {
+          if (!_is_item_id(inside.ids[k])) continue;
+          const std::string target = sys::join(targets, inside.ids[k]);
+          if (!probes_.is_dir(target)) continue;
+          std::span<const std::vector<std::string>> below = std::span(variants).subspan(k + 1);
+          if (std::any_of(inside.chain.begin() + static_cast<std::ptrdiff_t>(k) + 1,
+                          inside.chain.end(), _is_unsafe_name)) {
+            break;
+          }
+          _expand(r, target, below, SOURCE_SHORTCUT, inside.is_folder);
+        }
+      }
+    }
+    allow_fallback_ = allow_fallback;
+  }
+
+  const std::vector<ResolveResult>& exact_matches() const { return exact_; }
+
   std::optional<ResolveResult> result() {
     if (!exact_.empty()) return _pick(exact_);
     if (!allow_fallback_) return std::nullopt;
@@ -150,7 +216,7 @@ class Search {
       if (!missing.known) {
         dir = nearest_existing_ancestor(missing.path, roots_[missing.root]);
       } else if (missing.dir && sys::is_within(probes_.resolved(*missing.dir),
-                                           probes_.resolved(roots_[missing.root]))) {
+                                               probes_.resolved(roots_[missing.root]))) {
         dir = missing.dir;
       }
       if (!dir) continue;
@@ -236,9 +302,16 @@ class Search {
     missing_.push_back({.root = r, .path = {}, .known = true, .dir = nearest->path});
   }
 
+  struct InsideShortcut {
+    std::vector<std::string> chain;
+    std::vector<std::string> ids;
+    bool is_folder = false;
+  };
+
   const std::vector<std::string>& roots_;
   const std::string item_id_;
-  const bool allow_fallback_;
+  bool allow_fallback_;
+  std::vector<InsideShortcut> inside_shortcuts_;
   Probes probes_;
   std::vector<Node> nodes_;
   std::unordered_set<std::string> seen_;
@@ -305,18 +378,19 @@ void trace_no_metadata_dbs() {
              trace::quoted(sys::join(sys::join(_drivefs_dir(), "*"), METADATA_DB_NAME)) + "）");
 }
 
-std::optional<ResolveResult> resolve_via_metadata(const std::vector<std::string>& cloud_roots,
-                                                  std::string_view item_id,
-                                                  bool allow_parent_fallback) {
+namespace {
+
+// Reads every database for `item_id` and tries each chain found into `search`. Returns false
+// when there is no database. Throws VantrelError S8 and S9 as resolve_via_metadata does.
+bool _search_databases(std::string_view item_id, Search& search) {
   const std::vector<std::string> dbs = find_metadata_dbs();
   if (dbs.empty()) {
     trace_no_metadata_dbs();
-    return std::nullopt;
+    return false;
   }
 
   std::optional<std::string> last_err;
   bool query_ok = false;
-  Search search(cloud_roots, item_id, allow_parent_fallback);
   for (size_t i = 0; i < dbs.size(); ++i) {
     const std::string& db_path = dbs[i];
     // "DB 1/2 "path": ", newest first.
@@ -346,8 +420,10 @@ std::optional<ResolveResult> resolve_via_metadata(const std::vector<std::string>
       throw VantrelError(errors::S8_TOMBSTONE, std::string(kTombstoneMessage));
     }
     std::vector<std::string> chain;
+    std::vector<std::string> ids;
     try {
       chain = parent_chain(*con, row->front().integer);
+      ids = _chain_ids(*con, row->front().integer, chain.size());
     } catch (const SqliteError& error) {
       last_err = error.what();
       said("名前を読めません: " + *last_err);
@@ -357,12 +433,30 @@ std::optional<ResolveResult> resolve_via_metadata(const std::vector<std::string>
     const bool is_folder = row->size() > 1 && _truthy((*row)[1]);
     if (trace::enabled()) said(_chain_text(chain) + (is_folder ? "（フォルダ）" : "（ファイル）"));
     if (chain.empty()) continue;
-    search.add_chain(chain, is_folder);
+    search.add_chain(chain, ids, is_folder);
   }
   if (!query_ok && last_err) {
     throw VantrelError(errors::S9_DB_ERROR, std::string(kUnreadableMessage) + *last_err);
   }
+  search.add_inside_shortcuts();
+  return true;
+}
+
+}  // namespace
+
+std::optional<ResolveResult> resolve_via_metadata(const std::vector<std::string>& cloud_roots,
+                                                  std::string_view item_id,
+                                                  bool allow_parent_fallback) {
+  Search search(cloud_roots, item_id, allow_parent_fallback);
+  if (!_search_databases(item_id, search)) return std::nullopt;
   return search.result();
+}
+
+std::vector<ResolveResult> metadata_matches(const std::vector<std::string>& cloud_roots,
+                                            std::string_view item_id) {
+  Search search(cloud_roots, item_id, /*allow_fallback=*/false);
+  if (!_search_databases(item_id, search)) return {};
+  return search.exact_matches();
 }
 
 std::optional<ResolveResult> _pick(const std::vector<ResolveResult>& matches) {
@@ -373,7 +467,8 @@ std::optional<ResolveResult> _pick(const std::vector<ResolveResult>& matches) {
   for (const ResolveResult& match : matches) {
     if (seen_paths.contains(match.path)) continue;
     seen_paths.emplace(match.path, true);
-    if (keys.insert(sys::path_key(sys::resolved_or_self(match.path))).second) distinct.push_back(&match);
+    if (keys.insert(sys::path_key(sys::resolved_or_self(match.path))).second)
+      distinct.push_back(&match);
   }
   ResolveResult chosen = *distinct.front();
   if (distinct.size() > 1) {

@@ -33,6 +33,11 @@ std::optional<ResolveResult> resolve_via_metadata(const std::vector<std::string>
                                                   std::string_view item_id,
                                                   bool allow_parent_fallback = true);
 
+/// Every existing local path that resolve_via_metadata, without the fallback, chooses its
+/// result from, in its order (the first is its result). Throws as resolve_via_metadata does.
+std::vector<ResolveResult> metadata_matches(const std::vector<std::string>& cloud_roots,
+                                            std::string_view item_id);
+
 /// The first of `matches` after dropping those whose resolved path equals an earlier one's;
 /// with several left, its note gains the S3 note (after " / " when it has one already).
 std::optional<ResolveResult> _pick(const std::vector<ResolveResult>& matches);

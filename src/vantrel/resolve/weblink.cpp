@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 #include "vantrel/errors.h"
@@ -12,9 +13,10 @@
 #include "vantrel/resolve/mounts.h"
 #include "vantrel/sys/fs.h"
 #include "vantrel/sys/path_compare.h"
-#include "vantrel/sys/sqlite_db.h"
 #include "vantrel/sys/platform.h"
+#include "vantrel/sys/sqlite_db.h"
 #include "vantrel/sys/text.h"
+#include "vantrel/sys/unicode.h"
 #include "vantrel/sys/xattr.h"
 #include "vantrel/trace.h"
 
@@ -41,17 +43,22 @@ constexpr DocsKind kDocsKinds[] = {{".gdoc", "document"},
                                    {".gslides", "presentation"},
                                    {".gform", "forms"}};
 
-// The next item, after the stable id "after", whose local name is one of "names" (the one
-// parameter is a JSON object holding both). local_title has no index, so this reads the table
-// from that row on until it finds one: the whole lookup reads the table at most once per
-// database, a row at a time, and stops early when it can.
+// The next item, after the stable id "after", whose local name may be the path's last name in
+// some normal form: the same canonical decomposition ("nfd"), and a length in characters that
+// such a name can have ("lo" to "hi"); the one parameter is a JSON object holding them.
+// local_title has no index, so this reads the table from that row on until it finds one: the
+// whole lookup reads each table at most once, a row at a time.
 constexpr std::string_view kNextByTitle =
     "SELECT stable_id FROM items WHERE stable_id > json_extract(?1, '$.after') AND "
-    "local_title IN (SELECT value FROM json_each(?1, '$.names')) ORDER BY stable_id LIMIT 1";
+    "length(local_title) BETWEEN json_extract(?1, '$.lo') AND json_extract(?1, '$.hi') AND "
+    "vantrel_nfd(local_title) = json_extract(?1, '$.nfd') ORDER BY stable_id LIMIT 1";
 // An item's row by its key; run first on each database, it also tells whether the database
 // can be read at all (every column of items that the lookup reads is named here).
 constexpr std::string_view kRowQuery =
     "SELECT id, is_folder, is_tombstone, local_title FROM items WHERE stable_id = ?";
+constexpr std::string_view kNfdFunction = "vantrel_nfd";
+// The most names of a chain the forward direction reads.
+constexpr size_t kMaxChainNames = 64;
 
 constexpr std::string_view kBadTextMessage = "パスに制御文字または不正な UTF-8 が含まれています。";
 constexpr std::string_view kMissingMessage = "パスが見つかりません: ";
@@ -65,6 +72,12 @@ constexpr std::string_view kUnknownMessage =
 constexpr std::string_view kTombstoneMessage = "このアイテムは削除済み、またはアクセスできません。";
 constexpr std::string_view kUnreadableMessage =
     "Drive メタデータを読めませんでした（Drive 再起動後に再試行）: ";
+constexpr std::string_view kAmbiguousMessage =
+    "このパスに当たる Drive の項目が複数のアカウントのメタデータにあり、このマウントがどのアカウ"
+    "ントのものか決められないため、URL を出しません。候補: ";
+constexpr std::string_view kUnconfirmedMessage =
+    "メタデータで見つかった項目から、このパスへ戻れることを確かめられなかったため、URL を出しま"
+    "せん: ";
 constexpr std::string_view kLookupFailedMessage =
     "Drive メタデータ参照に失敗しました（Drive 再起動後に再試行）: ";
 
@@ -82,8 +95,8 @@ bool _is_clean_text(std::string_view text) {
 // The characters of an item id in the addresses the forward direction reads.
 bool _is_item_id(std::string_view text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '_' || c == '-';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '-';
   });
 }
 
@@ -99,19 +112,34 @@ bool _is_shared_dir_variant(std::string_view name) {
                      [&](std::string_view shared) { return _name_matches(name, shared); });
 }
 
-// The parameter of kNextByTitle; the names are free of control characters.
-std::string _title_scan_param(std::int64_t after, const std::vector<std::string>& names) {
-  std::string out = "{\"after\":" + std::to_string(after) + ",\"names\":[";
-  for (size_t i = 0; i < names.size(); ++i) {
-    if (i > 0) out += ',';
-    out += '"';
-    for (char c : names[i]) {
-      if (c == '"' || c == '\\') out += '\\';
-      out += c;
-    }
-    out += '"';
+bool _is_my_drive_variant(std::string_view name) {
+  return std::any_of(MY_DRIVE_NAMES.begin(), MY_DRIVE_NAMES.end(),
+                     [&](std::string_view my_drive) { return _name_matches(name, my_drive); });
+}
+
+// The canonical decomposition the title scan compares; ASCII is its own.
+std::string _nfd_for_sql(std::string_view text) {
+  return sys::is_ascii(text) ? std::string(text) : sys::to_nfd(text);
+}
+
+// The parameter of kNextByTitle.
+std::string _title_scan_param(std::int64_t after, const std::string& nfd, size_t characters) {
+  std::string out = "{\"after\":" + std::to_string(after) +
+                    ",\"lo\":" + std::to_string((characters + 3) / 4) +
+                    ",\"hi\":" + std::to_string(characters) + ",\"nfd\":\"";
+  for (char c : nfd) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
   }
-  return out + "]}";
+  return out + "\"}";
+}
+
+size_t _characters(std::string_view text) {
+  size_t count = 0;
+  size_t pos = 0;
+  char32_t c = 0;
+  while (pos < text.size() && sys::utf8_next(text, pos, c)) ++count;
+  return count;
 }
 
 std::optional<std::int64_t> _integer(const std::optional<SqliteRow>& row) {
@@ -119,88 +147,81 @@ std::optional<std::int64_t> _integer(const std::optional<SqliteRow>& row) {
   return row->front().integer;
 }
 
-// The names of a path below the join root where the forward direction would join an item's
-// chain; with `anchor`, the join root is the shortcut-target folder of that item id.
-struct Tail {
-  std::vector<std::string> names;
+// A whole chain of names the path's item must have, top-most first; with `anchor`, the
+// top-most name's item lies directly in the shortcut target of that item id instead of at the
+// top.
+struct Expected {
+  std::vector<std::string> chain;
   std::optional<std::string> anchor;
 };
 
-// One item whose chain leads to the path.
-struct Match {
-  size_t unused_top = 0;  // names of the chain above the path's names (fewer is closer)
-  size_t db = 0;          // the database's place, newest first
+// One database's answer for the path.
+struct Found {
+  size_t db = 0;
   std::string id;
-  bool is_tombstone = false;
 };
 
-// Walks up from `stable_id` while the titles match `tail` from its last name up: a cheap way
-// to pass over the many items that merely share the last name. With `anchor`, the top name's
-// item must be the anchor itself or a child of it.
-bool _tail_matches(SqliteDb& con, std::int64_t stable_id, const std::vector<std::string>& tail,
-                   std::optional<std::int64_t> anchor) {
+// True when the item `stable_id` has exactly the chain `expected`: its names from the bottom
+// up, then at the top either no parent at all (the forward direction's chain ends there), or,
+// with an anchor, the anchor as its parent (and not itself).
+bool _has_chain(SqliteDb& con, std::int64_t stable_id, const std::vector<std::string>& expected,
+                std::optional<std::int64_t> anchor) {
   std::int64_t current = stable_id;
-  for (size_t i = tail.size(); i-- > 0;) {
+  std::unordered_set<std::int64_t> visited;
+  for (size_t i = expected.size(); i-- > 0;) {
+    if (!visited.insert(current).second) return false;
+    if (anchor && current == *anchor) return false;
     const std::optional<SqliteRow> title = con.query_one(TITLE_QUERY, current);
     if (!title || title->empty() || title->front().is_null) return false;
-    if (!_name_matches(tail[i], title->front().text)) return false;
-    if (i == 0 && anchor && current == *anchor) return true;
+    if (!_name_matches(expected[i], title->front().text)) return false;
     const std::optional<std::int64_t> parent = _integer(con.query_one(PARENT_QUERY, current));
-    if (i == 0) return !anchor || parent == anchor;
-    if (!parent) return false;
-    current = *parent;
+    if (i > 0) {
+      if (!parent) return false;
+      current = *parent;
+      continue;
+    }
+    if (anchor) return parent == anchor;
+    // The chain goes on above when the parent is a new item with a title.
+    if (!parent || visited.contains(*parent)) return true;
+    const std::optional<SqliteRow> above = con.query_one(TITLE_QUERY, *parent);
+    return !above || above->empty() || above->front().is_null;
   }
   return false;
 }
 
-// How many names of `chain` lie above `tail` when `tail` is its end; no value otherwise.
-std::optional<size_t> _unused_top(const std::vector<std::string>& chain,
-                                  const std::vector<std::string>& tail) {
-  if (tail.empty() || tail.size() > chain.size()) return std::nullopt;
-  const size_t offset = chain.size() - tail.size();
-  for (size_t i = 0; i < tail.size(); ++i) {
-    if (!_name_matches(tail[i], chain[offset + i])) return std::nullopt;
-  }
-  return offset;
-}
-
-// Adds the items of one database whose chain ends in one of `tails`, in the order of their
-// stable ids. Returns true when it found a live item whose whole chain is the path: nothing
-// can come closer, so the lookup ends there. Throws SqliteError.
-bool _collect(SqliteDb& con, size_t db, const std::vector<Tail>& tails,
-              const std::vector<std::string>& last_names, std::vector<Match>& matches) {
-  // The stable id of each tail's shortcut target; a tail whose target this database lacks
-  // leads nowhere in it.
+// The database's live item with one of the expected chains, the first by stable id; sets
+// `deleted` when a deleted item has one. Throws SqliteError.
+std::optional<std::string> _find_in(SqliteDb& con, const std::vector<Expected>& forms,
+                                    const std::string& last_name, bool is_folder, bool& deleted) {
+  con.add_text_function(kNfdFunction, _nfd_for_sql);
   std::vector<std::optional<std::int64_t>> anchors;
-  for (const Tail& tail : tails) {
-    anchors.push_back(tail.anchor ? _integer(con.query_one(ITEM_QUERY, *tail.anchor))
+  for (const Expected& form : forms) {
+    anchors.push_back(form.anchor ? _integer(con.query_one(ITEM_QUERY, *form.anchor))
                                   : std::nullopt);
   }
+  const std::string nfd = _nfd_for_sql(last_name);
+  const size_t characters = _characters(nfd);
   std::int64_t after = std::numeric_limits<std::int64_t>::min();
   while (const std::optional<std::int64_t> stable_id =
-             _integer(con.query_one(kNextByTitle, _title_scan_param(after, last_names)))) {
+             _integer(con.query_one(kNextByTitle, _title_scan_param(after, nfd, characters)))) {
     after = *stable_id;
-    std::optional<size_t> best;
-    for (size_t t = 0; t < tails.size(); ++t) {
-      const Tail& tail = tails[t];
-      if (tail.anchor && !anchors[t]) continue;
-      if (!_tail_matches(con, *stable_id, tail.names, anchors[t])) continue;
-      const std::optional<size_t> unused =
-          tail.anchor ? std::optional<size_t>(0)
-                      : _unused_top(parent_chain(con, *stable_id), tail.names);
-      if (unused && (!best || *unused < *best)) best = unused;
+    bool matches = false;
+    for (size_t f = 0; f < forms.size() && !matches; ++f) {
+      if (forms[f].anchor && !anchors[f]) continue;  // this database lacks the target
+      matches = _has_chain(con, *stable_id, forms[f].chain, anchors[f]);
     }
-    if (!best) continue;
+    if (!matches) continue;
     const std::optional<SqliteRow> row = con.query_one(kRowQuery, *stable_id);
     if (!row || row->size() < 3 || row->front().is_null) continue;
-    const Match& match = matches.emplace_back(
-        Match{.unused_top = *best,
-              .db = db,
-              .id = (*row)[0].text,
-              .is_tombstone = !(*row)[2].is_null && (*row)[2].integer != 0});
-    if (match.unused_top == 0 && !match.is_tombstone && _is_item_id(match.id)) return true;
+    if (!(*row)[2].is_null && (*row)[2].integer != 0) {
+      deleted = true;
+      continue;
+    }
+    const bool row_is_folder = !(*row)[1].is_null && (*row)[1].integer != 0;
+    if (row_is_folder != is_folder || !_is_item_id((*row)[0].text)) continue;
+    return (*row)[0].text;
   }
-  return false;
+  return std::nullopt;
 }
 
 // "メタデータ DB 1/2 "path": what", as the forward lookup says it.
@@ -210,24 +231,56 @@ void _trace_db(const std::vector<std::string>& dbs, size_t db, const std::string
              trace::quoted(dbs[db]) + ": " + what);
 }
 
-std::string _match_text(const Match& match) {
-  std::string text = "項目 ID " + trace::quoted(match.id);
-  if (match.unused_top > 0) {
-    text += "（このパスより上に名前が " + std::to_string(match.unused_top) + " 個）";
-  }
-  if (match.is_tombstone) text += "（削除済み）";
-  return text;
+// macOS: the item id the client keeps in the path's own attribute; no value where there is
+// none, it cannot be read, or it holds no id.
+std::optional<std::string> _attribute_id(const std::string& target) {
+  if constexpr (sys::kPlatform != sys::Platform::macos) return std::nullopt;
+  const sys::XattrRead read = sys::read_xattr(target, XATTR_ITEM_ID);
+  if (read.status != sys::XattrStatus::value) return std::nullopt;
+  const std::string_view id = sys::trim(read.value);
+  if (!_is_item_id(id)) return std::nullopt;
+  return std::string(id);
 }
 
-// The item id of the path from the metadata databases: the live item whose chain comes
-// closest to the path (the fewest names above it), then the newest database, then the first
-// row.
-std::string _id_from_databases(const std::vector<Tail>& tails, const std::string& target) {
+// macOS: which of `found` the mount holding `target` belongs to, told by the item id in the
+// attribute of the nearest folder above the path that has one: the databases that know that
+// id as a live item are the mount's account. `found` unchanged where nothing tells.
+std::vector<Found> _tie_to_mount(const std::vector<std::string>& dbs, std::vector<Found> found,
+                                 const std::string& target, const std::string& root) {
+  if constexpr (sys::kPlatform != sys::Platform::macos) return found;
+  std::optional<std::string> anchor;
+  for (std::string folder = sys::parent(target);
+       sys::is_within(folder, root) && !sys::same_path(folder, root);
+       folder = sys::parent(folder)) {
+    if ((anchor = _attribute_id(folder))) break;
+  }
+  if (!anchor) return found;
+  if (trace::enabled()) trace::say("上のフォルダの項目 ID の属性: " + trace::quoted(*anchor));
+  std::vector<Found> tied;
+  for (const Found& f : found) {
+    try {
+      SqliteDb con = SqliteDb::open_read_only(dbs[f.db]);
+      const std::optional<SqliteRow> row = con.query_one(ITEM_QUERY, *anchor);
+      if (row && row->size() > 2 && ((*row)[2].is_null || (*row)[2].integer == 0)) {
+        tied.push_back(f);
+      }
+    } catch (const SqliteError&) {
+      // read before; a database that stops answering ties nothing
+    }
+  }
+  return tied.empty() ? found : tied;
+}
+
+// The item id of the path from the metadata databases: the live item whose whole chain of
+// names is one of `forms`, when exactly one item id has it over all databases.
+std::string _id_from_databases(const std::vector<Expected>& forms, const std::string& target,
+                               const std::string& root, bool is_folder) {
   const std::vector<std::string> dbs = find_metadata_dbs();
-  const std::vector<std::string> last_names = _norm_variants(tails.front().names.back());
-  std::vector<Match> matches;
+  const std::string& last_name = forms.front().chain.back();
+  std::vector<Found> found;
   std::optional<std::string> last_err;
   bool answered = false;
+  bool deleted = false;
   if (dbs.empty()) trace_no_metadata_dbs();
   for (size_t db = 0; db < dbs.size(); ++db) {
     std::optional<SqliteDb> con;
@@ -240,36 +293,55 @@ std::string _id_from_databases(const std::vector<Tail>& tails, const std::string
       continue;
     }
     answered = true;
-    const size_t before = matches.size();
-    bool exact = false;
+    bool deleted_here = false;
+    std::optional<std::string> id;
     try {
-      exact = _collect(*con, db, tails, last_names, matches);
+      id = _find_in(*con, forms, last_name, is_folder, deleted_here);
     } catch (const SqliteError& error) {
       last_err = error.what();  // what this database gave so far stands
       _trace_db(dbs, db, "途中で読めなくなりました: " + *last_err);
     }
+    deleted = deleted || deleted_here;
+    if (id) found.push_back({db, *id});
     if (trace::enabled()) {
-      if (matches.size() == before) _trace_db(dbs, db, "このパスの項目はありません");
-      for (size_t i = before; i < matches.size(); ++i) _trace_db(dbs, db, _match_text(matches[i]));
+      if (deleted_here) _trace_db(dbs, db, "削除済みの項目があります");
+      _trace_db(dbs, db, id ? "項目 ID " + trace::quoted(*id) : "このパスの項目はありません");
     }
-    if (exact) break;
   }
-  std::stable_sort(matches.begin(), matches.end(), [](const Match& a, const Match& b) {
-    return a.unused_top != b.unused_top ? a.unused_top < b.unused_top : a.db < b.db;
-  });
-  bool deleted = false;
-  for (const Match& match : matches) {
-    if (match.is_tombstone) {
-      deleted = true;
-    } else if (_is_item_id(match.id)) {
-      return match.id;
+  const auto distinct = [](const std::vector<Found>& all) {
+    std::vector<std::string> ids;
+    for (const Found& f : all) {
+      if (std::find(ids.begin(), ids.end(), f.id) == ids.end()) ids.push_back(f.id);
     }
+    return ids;
+  };
+  std::vector<std::string> ids = distinct(found);
+  if (ids.size() > 1) ids = distinct(_tie_to_mount(dbs, found, target, root));
+  if (ids.size() == 1) return ids.front();
+  if (ids.size() > 1) {
+    std::string message(kAmbiguousMessage);
+    for (size_t i = 0; i < ids.size(); ++i) {
+      message += (i == 0 ? "" : " ") + item_web_address(ids[i], is_folder, last_name);
+    }
+    throw VantrelError(errors::S3_AMBIGUOUS_ACCOUNT, message);
   }
   if (deleted) throw VantrelError(errors::S8_TOMBSTONE, std::string(kTombstoneMessage));
   if (!answered && last_err) {
     throw VantrelError(errors::S9_DB_ERROR, std::string(kUnreadableMessage) + *last_err);
   }
   throw VantrelError(errors::S4_NOT_SYNCED, std::string(kUnknownMessage) + target);
+}
+
+// The forward direction's answer for `id` includes the path (for a file, its folder): the
+// address leads back here.
+bool _leads_back(const std::vector<std::string>& roots, const std::string& id,
+                 const std::string& target, bool is_folder) {
+  if (trace::enabled()) trace::say("確認: 項目 ID " + trace::quoted(id) + " から引き直します");
+  const std::string expected = is_folder ? target : sys::resolved_or_self(sys::parent(target));
+  for (const ResolveResult& match : metadata_matches(roots, id)) {
+    if (sys::same_path(sys::resolved_or_self(match.path), expected)) return true;
+  }
+  return false;
 }
 
 // The mount root holding `target` (both resolved), the deepest when roots nest; no value when
@@ -285,17 +357,6 @@ std::optional<std::string> _holding_root(const std::vector<std::string>& roots,
     }
   }
   return found;
-}
-
-// macOS: the item id the client keeps in the path's own attribute; no value where there is
-// none, it cannot be read, or it holds no id.
-std::optional<std::string> _attribute_id(const std::string& target) {
-  if constexpr (sys::kPlatform != sys::Platform::macos) return std::nullopt;
-  const sys::XattrRead read = sys::read_xattr(target, XATTR_ITEM_ID);
-  if (read.status != sys::XattrStatus::value) return std::nullopt;
-  const std::string_view id = sys::trim(read.value);
-  if (!_is_item_id(id)) return std::nullopt;
-  return std::string(id);
 }
 
 bool _is_my_drive_folder(const std::string& root, const std::string& target) {
@@ -336,25 +397,42 @@ std::string web_address(const std::string& path) {
   trace_cloud_roots(roots);
   if (roots.empty()) throw VantrelError(errors::S2_DRIVE_NOT_MOUNTED, drive_not_mounted_message());
   const std::optional<std::string> root = _holding_root(roots, target);
-  if (!root) throw VantrelError(errors::S2_DRIVE_NOT_MOUNTED, std::string(kOutsideMessage) + target);
+  if (!root)
+    throw VantrelError(errors::S2_DRIVE_NOT_MOUNTED, std::string(kOutsideMessage) + target);
   if (trace::enabled()) trace::say("このパスを含むマウント: " + trace::quoted(*root));
 
   const std::vector<std::string> names = sys::components(target);
   const std::vector<std::string> rel(names.begin() + sys::components(*root).size(), names.end());
   const bool is_folder = sys::is_dir(target);
-  if (_is_my_drive_folder(*root, target)) return std::string(MY_DRIVE_WEB_ADDRESS);
+  // My Drive of the first mount is what the address of My Drive opens.
+  if (_is_my_drive_folder(*root, target) &&
+      sys::same_path(*root, sys::resolved_or_self(roots.front()))) {
+    return std::string(MY_DRIVE_WEB_ADDRESS);
+  }
 
-  std::vector<Tail> tails;
+  // The whole chain of names the item has, by where the path lies below the mount: in a
+  // shortcut's target, the names below it, hanging from the target; in a shared drive, with
+  // or without the shared drives' folder on top, and never a chain of My Drive; elsewhere
+  // (My Drive among it) the names as they are.
+  std::vector<Expected> forms;
+  const bool verify = !(rel.size() == 2 && rel.front() == SHORTCUT_TARGETS_DIR);
   if (!rel.empty() && rel.front() == SHORTCUT_TARGETS_DIR) {
     if (rel.size() == 2 && _is_item_id(rel[1])) return item_web_address(rel[1], is_folder, rel[1]);
-    if (rel.size() > 2) tails.push_back({{rel.begin() + 2, rel.end()}, rel[1]});
-  } else if (!rel.empty()) {
-    tails.push_back({rel, std::nullopt});
-    if (rel.size() > 1 && _is_shared_dir_variant(rel.front())) {
-      tails.push_back({{rel.begin() + 1, rel.end()}, std::nullopt});
+    if (rel.size() > 2 && _is_item_id(rel[1]))
+      forms.push_back({{rel.begin() + 2, rel.end()}, rel[1]});
+  } else if (!rel.empty() && _is_shared_dir_variant(rel.front())) {
+    if (rel.size() > 1) {
+      forms.push_back({rel, std::nullopt});
+      if (!_is_my_drive_variant(rel[1]))
+        forms.push_back({{rel.begin() + 1, rel.end()}, std::nullopt});
     }
+  } else if (!rel.empty()) {
+    forms.push_back({rel, std::nullopt});
   }
-  if (tails.empty()) throw VantrelError(errors::S1_NOT_DRIVE_URL, std::string(kNotItemMessage) + target);
+  // The forward direction reads at most this many names of a chain.
+  std::erase_if(forms, [](const Expected& form) { return form.chain.size() > kMaxChainNames; });
+  if (forms.empty())
+    throw VantrelError(errors::S1_NOT_DRIVE_URL, std::string(kNotItemMessage) + target);
   if (const std::optional<std::string> id = _attribute_id(target)) {
     if (trace::enabled()) trace::say("項目 ID の属性: " + trace::quoted(*id));
     return item_web_address(*id, is_folder, rel.back());
@@ -365,7 +443,10 @@ std::string web_address(const std::string& path) {
 
   std::string id;
   try {
-    id = _id_from_databases(tails, target);
+    id = _id_from_databases(forms, target, *root, is_folder);
+    if (verify && !_leads_back(roots, id, target, is_folder)) {
+      throw VantrelError(errors::S4_NOT_SYNCED, std::string(kUnconfirmedMessage) + target);
+    }
   } catch (const VantrelError&) {
     throw;
   } catch (const std::exception& error) {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <fstream>
+#include <new>
 
 #include "vantrel/sys/fs.h"
 
@@ -81,6 +82,36 @@ SqliteDb& SqliteDb::operator=(SqliteDb&& other) noexcept {
 }
 
 SqliteDb::~SqliteDb() { close(); }
+
+namespace {
+
+void _call_text_function(sqlite3_context* context, int argc, sqlite3_value** argv) {
+  if (argc != 1 || sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+    sqlite3_result_null(context);
+    return;
+  }
+  const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+  const auto size = static_cast<size_t>(sqlite3_value_bytes(argv[0]));
+  const auto fn = reinterpret_cast<std::string (*)(std::string_view)>(sqlite3_user_data(context));
+  try {
+    const std::string out = fn(text != nullptr ? std::string_view(text, size) : std::string_view());
+    sqlite3_result_text64(context, out.data(), out.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+  } catch (const std::bad_alloc&) {
+    sqlite3_result_error_nomem(context);
+  }
+}
+
+}  // namespace
+
+void SqliteDb::add_text_function(std::string_view name, std::string (*fn)(std::string_view)) {
+  if (db_ == nullptr) _fail();
+  const std::string key(name);
+  if (sqlite3_create_function_v2(db_, key.c_str(), 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                 reinterpret_cast<void*>(fn), _call_text_function, nullptr, nullptr,
+                                 nullptr) != SQLITE_OK) {
+    _fail();
+  }
+}
 
 void SqliteDb::close() noexcept {
   for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);

@@ -56,6 +56,10 @@ class SqliteDb {
   std::optional<SqliteRow> query_one(std::string_view sql, std::int64_t param);
   std::optional<SqliteRow> query_one(std::string_view sql, std::string_view param);
 
+  /// Makes `fn` callable in this connection's statements as the one-argument SQL function
+  /// `name`: it maps a text to a text and always gives the same result for the same text; a
+  /// null argument gives null. Throws SqliteError.
+  void add_text_function(std::string_view name, std::string (*fn)(std::string_view));
   /// Closes the connection now; the handle can no longer be queried. Never fails.
   void close() noexcept;
 
