@@ -1,8 +1,8 @@
 # The browser host's manifest templates as a build's installers fill them in: those of
-# packaging/browser-host/ with the extension IDs the host allows, @VANTREL_HOST_PATH@ left for
-# the installer. The source templates allow the development IDs (Chromium's, which the
-# extension's `key` gives it when loaded unpacked, and the manifest's Firefox add-on ID); a build
-# adds the IDs it is configured with:
+# packaging/browser-host/ with the extension IDs of the build added to their lists,
+# @VANTREL_HOST_PATH@ left for the installer. The source templates allow the development IDs
+# (Chromium's, which the extension's `key` gives it when loaded unpacked, and the manifest's
+# Firefox add-on ID); a build adds:
 #   VANTREL_EXTENSION_IDS          the IDs the Chrome Web Store and Edge Add-ons gave the
 #                                  extension (32 letters a-p each; a list, `;` or `,` between)
 #   VANTREL_FIREFOX_EXTENSION_ID   the add-on ID of the Firefox zip (scripts/package-extension
