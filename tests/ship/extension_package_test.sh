@@ -96,7 +96,7 @@ done
 
 # addons.mozilla.org signs what its linter passes: no errors, no warnings, no notices.
 lint=$(node "$NODE_MODULES/addons-linter/bin/addons-linter" --output json \
-  "$out/${names[2]}" 2>"$work/lint.err")
+  "$out/${names[2]}" 2>"$work/lint.err") || cat "$work/lint.err" >&2
 check_eq "addons-linter: nothing to report on the Firefox zip" "0 errors, 0 warnings, 0 notices" \
   "$(node -e '
     const r = JSON.parse(require("fs").readFileSync(0, "utf8"));
