@@ -103,8 +103,10 @@ release: deps
 package: release
 	@cd $(BUILD_DIR)/release && cpack
 
-# The browser extension as a zip (manifest.json at its root) in build/: to load unpacked in a
-# Chromium-family browser or Firefox, or to hand to an extension store.
+# The browser extension's zips (manifest.json at the root of each) in build/: the one to load
+# unpacked in a Chromium-family browser or Firefox, the Chrome Web Store and Edge Add-ons one
+# (no `key`) and the addons.mozilla.org one (its add-on ID: the manifest's; the build's
+# VANTREL_FIREFOX_EXTENSION_ID goes into build/release's, which `make dist` ships).
 package-extension:
 	@scripts/package-extension $(BUILD_DIR)
 

@@ -2,7 +2,8 @@
 # manifests with the installed host's absolute path and installs them where each browser reads
 # them on Linux (cmake/browser-host-folders.cmake). DESTDIR is honoured by file(INSTALL) and is
 # never part of the path written into the manifests. Set before: VANTREL_SOURCE_DIR,
-# VANTREL_MANIFEST_DIR, VANTREL_INSTALL_BINDIR.
+# VANTREL_TEMPLATE_DIR (the build's templates, with the extension IDs it allows:
+# cmake/browser-host-templates.cmake), VANTREL_MANIFEST_DIR, VANTREL_INSTALL_BINDIR.
 
 include("${VANTREL_SOURCE_DIR}/cmake/browser-host-folders.cmake")
 
@@ -12,7 +13,7 @@ string(REPLACE "\\" "\\\\" vantrel_host_json "${vantrel_host}")
 string(REPLACE "\"" "\\\"" vantrel_host_json "${vantrel_host_json}")
 
 foreach(kind chromium firefox)
-  file(READ "${VANTREL_SOURCE_DIR}/packaging/browser-host/${kind}.json.in" text)
+  file(READ "${VANTREL_TEMPLATE_DIR}/${kind}.json.in" text)
   string(REPLACE "@VANTREL_HOST_PATH@" "${vantrel_host_json}" text "${text}")
   file(WRITE "${VANTREL_MANIFEST_DIR}/${kind}/dev.vantrel.host.json" "${text}")
 endforeach()

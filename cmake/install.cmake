@@ -25,26 +25,34 @@ if(NOT APPLE)
 endif()
 
 # What a user needs for the one click without the source tree: the browser extension as the zip
-# that a browser loads unpacked and the stores take (scripts/package-extension; the version is
-# the extension's own), and the bookmarklet's page. In share/vantrel (the Windows packages carry
-# them beside the program: cmake/windows-package.cmake).
+# that a browser loads unpacked (scripts/package-extension; the version is the extension's own),
+# and the bookmarklet's page. In share/vantrel (the Windows packages carry them beside the
+# program: cmake/windows-package.cmake). The same run makes the stores' zips beside it, the
+# Firefox one with the add-on ID VANTREL_FIREFOX_EXTENSION_ID; `make dist` ships them.
 file(STRINGS ${PROJECT_SOURCE_DIR}/browser-extension/manifest.json vantrel_extension_version
      REGEX "\"version\":")
 string(REGEX REPLACE ".*\"version\": *\"([^\"]*)\".*" "\\1" vantrel_extension_version
        "${vantrel_extension_version}")
 set(VANTREL_EXTENSION_ZIP ${PROJECT_BINARY_DIR}/vantrel-extension-${vantrel_extension_version}.zip)
+set(VANTREL_EXTENSION_STORE_ZIPS
+    ${PROJECT_BINARY_DIR}/vantrel-store-chromium-${vantrel_extension_version}.zip
+    ${PROJECT_BINARY_DIR}/vantrel-store-firefox-${vantrel_extension_version}.zip)
 file(GLOB_RECURSE vantrel_extension_files ${PROJECT_SOURCE_DIR}/browser-extension/*)
 # scripts/package-extension needs bash and Python: a build without them (Visual Studio on
-# Windows itself) goes without the zip.
+# Windows itself) goes without the zips.
 find_program(VANTREL_BASH_FOR_EXTENSION bash)
 find_program(VANTREL_PYTHON3 python3)
 if(VANTREL_BASH_FOR_EXTENSION AND VANTREL_PYTHON3)
-  add_custom_command(OUTPUT ${VANTREL_EXTENSION_ZIP}
+  set(firefox_id_option)
+  if(NOT VANTREL_FIREFOX_EXTENSION_ID STREQUAL "")
+    set(firefox_id_option --firefox-id ${VANTREL_FIREFOX_EXTENSION_ID})
+  endif()
+  add_custom_command(OUTPUT ${VANTREL_EXTENSION_ZIP} ${VANTREL_EXTENSION_STORE_ZIPS}
     COMMAND ${VANTREL_BASH_FOR_EXTENSION} ${PROJECT_SOURCE_DIR}/scripts/package-extension
-            ${PROJECT_BINARY_DIR}
+            ${firefox_id_option} ${PROJECT_BINARY_DIR}
     DEPENDS ${vantrel_extension_files} ${PROJECT_SOURCE_DIR}/scripts/package-extension
-    COMMENT "Building ${VANTREL_EXTENSION_ZIP}" VERBATIM)
-  add_custom_target(extension-zip ALL DEPENDS ${VANTREL_EXTENSION_ZIP})
+    COMMENT "Building ${VANTREL_EXTENSION_ZIP} and the stores' zips" VERBATIM)
+  add_custom_target(extension-zip ALL DEPENDS ${VANTREL_EXTENSION_ZIP} ${VANTREL_EXTENSION_STORE_ZIPS})
   if(NOT WIN32)
     install(FILES ${VANTREL_EXTENSION_ZIP} DESTINATION ${CMAKE_INSTALL_DATADIR}/vantrel)
   endif()
@@ -105,6 +113,14 @@ if(NOT APPLE AND NOT WIN32)
   ")
 endif()
 
+# The browser host's manifest templates with the extension IDs this build allows, which every
+# installer of its packages fills in (cmake/browser-host-templates.cmake): in browser-host/.
+include(${PROJECT_SOURCE_DIR}/cmake/browser-host-templates.cmake)
+vantrel_browser_host_templates(${PROJECT_BINARY_DIR}/browser-host)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  ${PROJECT_SOURCE_DIR}/packaging/browser-host/chromium.json.in
+  ${PROJECT_SOURCE_DIR}/packaging/browser-host/firefox.json.in)
+
 # The browser host's native-messaging manifests, naming the installed host by its absolute
 # path (the prefix is known only at install time; DESTDIR is not part of it). Where they go
 # (the folders under /etc, or the user's own browser folders for a prefix in the home folder):
@@ -112,6 +128,7 @@ endif()
 if(NOT APPLE AND NOT WIN32)
   install(CODE "
     set(VANTREL_SOURCE_DIR \"${PROJECT_SOURCE_DIR}\")
+    set(VANTREL_TEMPLATE_DIR \"${PROJECT_BINARY_DIR}/browser-host\")
     set(VANTREL_MANIFEST_DIR \"${PROJECT_BINARY_DIR}/browser-host-manifests\")
     set(VANTREL_INSTALL_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
   ")

@@ -5,8 +5,9 @@ find_program(VANTREL_BASH_FOR_PACKAGES bash REQUIRED)
 set(VANTREL_MSI ${PROJECT_BINARY_DIR}/vantrel-${PROJECT_VERSION}-x64.msi)
 set(VANTREL_ZIP ${PROJECT_BINARY_DIR}/vantrel-${PROJECT_VERSION}-windows-x64.zip)
 set(windows_packaging ${PROJECT_SOURCE_DIR}/packaging/windows)
-set(browser_host_templates ${PROJECT_SOURCE_DIR}/packaging/browser-host/chromium.json.in
-    ${PROJECT_SOURCE_DIR}/packaging/browser-host/firefox.json.in)
+# The host's manifest templates as this build writes them (cmake/install.cmake).
+set(browser_host_templates ${PROJECT_BINARY_DIR}/browser-host/chromium.json.in
+    ${PROJECT_BINARY_DIR}/browser-host/firefox.json.in)
 # Both carry the extension zip (made beside the programs: cmake/install.cmake) and the
 # bookmarklet's page.
 set(one_click_files extension-zip ${VANTREL_EXTENSION_ZIP}

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the browser tests' npm packages (playwright-core, as locked) into DEST, once per
-# lock file: DEST/node_modules is reused while the lock is unchanged.
+# Installs the browser tests' npm packages (playwright-core, and addons-linter for the Firefox
+# zip; as locked) into DEST, once per lock file: DEST/node_modules is reused while the lock is
+# unchanged.
 # Usage: setup.sh DEST
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)

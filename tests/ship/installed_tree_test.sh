@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The installed tree: `cmake --install` into a temporary DESTDIR under several prefixes puts
 # every file where it belongs and nothing elsewhere; the browser host's manifests name the
-# installed host; the manual pages, English and Japanese, render without warnings; the shells
+# installed host; the manual pages, English and Japanese, render without warnings and within 80
+# columns through man-db and through mandoc (macOS's formatter); the shells
 # accept the completions and complete what the binary's help lists; the desktop entry validates.
 # Usage: installed_tree_test.sh BUILD_DIR
 source "$(dirname "$0")/lib.sh"
 BUILD=$1
-require_tools cmake man bash zsh fish desktop-file-validate node
+require_tools cmake man mandoc python3 bash zsh fish desktop-file-validate node
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -86,12 +87,24 @@ check_eq "the installed host answers a request" \
 
 # --- The manual pages -----------------------------------------------------------------------
 # The English page and the Japanese one, each with the heading of its exit statuses. man reads
-# the language from the folder (man/ja) and then breaks lines between Japanese characters; a
-# line break inside Japanese text in the source shows as a blank between two characters, or
-# after 「、」 and 「。」.
+# the language from the folder (man/ja) and then breaks lines between Japanese characters;
+# mandoc breaks only at blanks. A line break inside Japanese text in the source shows as a
+# blank: only after 「、」 and 「。」 is one wanted (mandoc's only places to break), never
+# between two characters, after 「（」 or 「「」, or before a closing mark.
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD/CMakeCache.txt")
 cjk='\x{3041}-\x{30ff}\x{4e00}-\x{9fff}'
-stray_blank="[$cjk] [$cjk]|[\x{3001}\x{3002}\x{ff08}\x{300c}] |\S [\x{3001}\x{3002}\x{ff09}\x{300d}]"
+stray_blank="[$cjk] [$cjk]|[\x{ff08}\x{300c}] |\S [\x{3001}\x{3002}\x{ff09}\x{300d}]"
+# too_wide: the lines of standard input wider than 80 columns, each with its width; East Asian
+# wide and fullwidth characters take two columns. Overstrikes (mandoc's bold) count once.
+too_wide() {
+  python3 -c '
+import re, sys, unicodedata
+for line in sys.stdin.read().splitlines():
+    line = re.sub(".\b", "", line)
+    width = sum(2 if unicodedata.east_asian_width(c) in "WF" else 1 for c in line)
+    if width > 80:
+        print(width, line)'
+}
 man_pages=(
   "man1/vantrel.1|EXIT STATUS"
   "ja/man1/vantrel.1|終了ステータス"
@@ -114,6 +127,16 @@ for row in "${man_pages[@]}"; do
   done
   check_eq "$name: no blank inside Japanese text" "" \
     "$(LC_ALL=C.UTF-8 grep -P "$stray_blank" <<<"$rendered")"
+  check_eq "man -l: no line of $name is wider than 80 columns" "" "$(too_wide <<<"$rendered")"
+
+  mandoc_rendered=$(mandoc -T utf8 -O width=80 -W warning "$page" 2>"$work/mandoc.err" |
+    sed 's/.\x08//g')
+  check_eq "mandoc gives no warnings for $name" "" "$(cat "$work/mandoc.err")"
+  check "mandoc: $name explains S14" grep -qE "^ +S14( |\$)" <<<"$mandoc_rendered"
+  check_eq "mandoc: no blank inside Japanese text of $name" "" \
+    "$(LC_ALL=C.UTF-8 grep -P "$stray_blank" <<<"$mandoc_rendered")"
+  check_eq "mandoc: no line of $name is wider than 80 columns" "" \
+    "$(too_wide <<<"$mandoc_rendered")"
 done
 
 # --- Completions --------------------------------------------------------------------------

@@ -21,7 +21,8 @@ else
   printf 'stand-in\n' >"$work/bin"
   printf 'zip\n' >"$work/vantrel-extension-0.0.0.zip"
   "$root/packaging/macos/stage-package" "$package" "$work/bin" "$work/bin" \
-    "$root/doc/vantrel.1.in" "$root/doc/vantrel.ja.1.in" "$work/vantrel-extension-0.0.0.zip"
+    "$root/doc/vantrel.1.in" "$root/doc/vantrel.ja.1.in" "$work/vantrel-extension-0.0.0.zip" \
+    "$root/packaging/browser-host"
 fi
 name=$(basename "$package")
 chromium_origin='"chrome-extension://oeiacmdamoaggklonnndhoinkaioegan/"'
