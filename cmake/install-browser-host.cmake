@@ -3,6 +3,7 @@
 # them on Linux (cmake/browser-host-folders.cmake). DESTDIR is honoured by file(INSTALL) and is
 # never part of the path written into the manifests. Set before: VANTREL_SOURCE_DIR,
 # VANTREL_MANIFEST_DIR, VANTREL_INSTALL_BINDIR.
+cmake_policy(VERSION 3.25)
 
 include("${VANTREL_SOURCE_DIR}/cmake/browser-host-folders.cmake")
 
@@ -17,8 +18,8 @@ foreach(kind chromium firefox)
   file(WRITE "${VANTREL_MANIFEST_DIR}/${kind}/dev.vantrel.host.json" "${text}")
 endforeach()
 
-foreach(dir IN LISTS vantrel_chromium_dirs)
-  file(INSTALL DESTINATION "${dir}" TYPE FILE
+foreach(subdir IN LISTS vantrel_chromium_subdirs)
+  file(INSTALL DESTINATION "${vantrel_chromium_root}/${subdir}" TYPE FILE
        FILES "${VANTREL_MANIFEST_DIR}/chromium/dev.vantrel.host.json")
 endforeach()
 file(INSTALL DESTINATION "${vantrel_firefox_dir}" TYPE FILE
