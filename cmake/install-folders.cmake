@@ -14,8 +14,8 @@ include("${CMAKE_CURRENT_LIST_DIR}/browser-host-folders.cmake")
 
 # The paths end up inside JSON strings (the host's manifests), the desktop entry's folder, shell
 # completions and the record's lines; CMake keeps the installed files as a ";"-separated list,
-# which would cut a path with ";" in two. A path with either is refused before anything is
-# written.
+# which would cut a path with ";" in two, and its file(INSTALL) takes a backslash for a folder
+# separator. A path with any of these is refused before anything is written.
 string(ASCII 1 vantrel_first_control)
 string(ASCII 31 vantrel_last_control)
 string(ASCII 127 vantrel_delete)
@@ -28,6 +28,11 @@ function(vantrel_check_path what path)
   if(NOT semicolon EQUAL -1)
     message(FATAL_ERROR "${what} holds a \";\", which CMake's list of installed files cannot "
                         "keep: choose another folder. Nothing was installed.\n  ${path}")
+  endif()
+  string(FIND "${path}" "\\" backslash)
+  if(NOT backslash EQUAL -1)
+    message(FATAL_ERROR "${what} holds a backslash, which CMake's install takes for a folder "
+                        "separator: choose another folder. Nothing was installed.\n  ${path}")
   endif()
 endfunction()
 vantrel_check_path("The install prefix" "${CMAKE_INSTALL_PREFIX}")
