@@ -10,8 +10,6 @@
 # VANTREL_INSTALL_RECORD, VANTREL_INSTALL_BINDIR, VANTREL_INSTALL_MANDIR,
 # VANTREL_INSTALL_DATADIR, VANTREL_APPLE.
 cmake_policy(VERSION 3.25)
-include("${CMAKE_CURRENT_LIST_DIR}/browser-host-folders.cmake")
-
 # The paths end up inside JSON strings (the host's manifests), the desktop entry's folder, shell
 # completions and the record's lines; CMake keeps the installed files as a ";"-separated list,
 # which would cut a path with ";" in two, and its file(INSTALL) takes a backslash for a folder
@@ -35,6 +33,15 @@ function(vantrel_check_path what path)
                         "separator: choose another folder. Nothing was installed.\n  ${path}")
   endif()
 endfunction()
+vantrel_check_path("The install prefix" "${CMAKE_INSTALL_PREFIX}")
+# A relative prefix (`cmake --install build --prefix rel`) is taken from the folder cmake runs
+# in, as file(INSTALL) takes it; made absolute here (checked before, as the absolute path has
+# its backslashes turned into slashes, and after), for the rules after this one too (an
+# include shares the install script's variables), so that the host's manifests name an absolute
+# path, a prefix in the home folder is seen as one, and the record holds absolute paths.
+get_filename_component(CMAKE_INSTALL_PREFIX "${CMAKE_INSTALL_PREFIX}" ABSOLUTE)
+
+include("${CMAKE_CURRENT_LIST_DIR}/browser-host-folders.cmake")
 vantrel_check_path("The install prefix" "${CMAKE_INSTALL_PREFIX}")
 vantrel_check_path("DESTDIR" "$ENV{DESTDIR}")
 if(NOT VANTREL_APPLE)

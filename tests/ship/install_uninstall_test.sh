@@ -91,6 +91,7 @@ cases=(
   "a home named with [ ] * ? blanks and non-ASCII, used after the install|h [a]*?é|%H|%H/.local||=||yes|profile|user"
   "a home with an unbalanced [, used after the install|h[x|%H|%H/.local||=|||profile|user"
   "a prefix with ] and a quote|home|%H|%H/o]p\"q||=||||user"
+  "a relative prefix in the home|home|%H|home/rel||=||||user"
   "taken over and edited after the install|home|%H|%H/.local||=||yes|takeover|user"
   "staged, uninstalled without DESTDIR: the live files stay|home|%C|%C/live|%S|||live||system"
   "a relative DESTDIR, uninstalled from another folder|home|%C|/usr/local|stage|||||system"
@@ -110,6 +111,9 @@ for row in "${cases[@]}"; do
   root=$(expand "$root") prefix=$(expand "$prefix") destdir=$(expand "$destdir")
   config=$(expand "$config")
   [ "$uninstall_destdir" = = ] && uninstall_destdir=$destdir
+  # A relative prefix is taken from the folder cmake runs in, the case's folder.
+  install_prefix=$prefix
+  [[ $prefix == /* ]] || prefix=$case_dir/$prefix
   # Where the staged files lie: a relative DESTDIR is taken from the folder cmake runs in.
   staged=$destdir
   [[ -z $destdir || $destdir == /* ]] || staged=$case_dir/$destdir
@@ -141,7 +145,7 @@ for row in "${cases[@]}"; do
   env=(HOME="$home" DESTDIR="$destdir")
   [ -n "$config" ] && env+=(XDG_CONFIG_HOME="$config")
   if ! (cd "$case_dir" && own_records "$BUILD" "$records" \
-    env "${env[@]}" cmake --install "$BUILD" --prefix "$prefix") >"$work/install.log" 2>&1; then
+    env "${env[@]}" cmake --install "$BUILD" --prefix "$install_prefix") >"$work/install.log" 2>&1; then
     cat "$work/install.log" >&2
     check "$name: cmake --install" false
     continue
@@ -219,13 +223,16 @@ check "uninstall without an install says why" \
   grep -qF "$work/1.records/install_manifest.txt does not exist" <<<"$(tr -s ' \n' '  ' <<<"$out")"
 
 # Paths an install could not record are refused before anything is written, in the build too.
+# Every prefix lies in the temporary home, so that an install that is not refused still writes
+# nowhere else.
 # name|home folder's name|prefix|XDG_CONFIG_HOME|what it says
 bad_paths=(
-  $'a prefix with a line break|home|%B/line\nbreak||control character'
-  $'a prefix with a tab|home|%B/tab\there||control character'
-  "a prefix with ;|home|%B/a;b||holds a \";\""
+  $'a prefix with a line break|home|%H/line\nbreak||control character'
+  $'a prefix with a tab|home|%H/tab\there||control character'
+  "a prefix with ;|home|%H/a;b||holds a \";\""
   "a home with ; and ~/.local|h;x|%H/.local||holds a \";\""
-  "a prefix with a backslash|home|%B/a\\b||holds a backslash"
+  "a prefix with a backslash|home|%H/a\\b||holds a backslash"
+  "a relative prefix with a backslash|home|home/a\\b||holds a backslash"
   "XDG_CONFIG_HOME with ;|home|%H/.local|%H/c;fg|The browsers' folder holds a \";\""
   $'XDG_CONFIG_HOME with a line break|home|%H/.local|%H/c\nfg|control character'
 )
@@ -236,11 +243,11 @@ for row in "${bad_paths[@]}"; do
   n=$((n + 1))
   bad=$work/$n home=$work/$n/$home_name
   mkdir -p "$home"
-  prefix=${prefix//%B/$bad} prefix=${prefix//%H/$home} config=${config//%H/$home}
+  prefix=${prefix//%H/$home} config=${config//%H/$home}
   env=(HOME="$home")
   [ -n "$config" ] && env+=(XDG_CONFIG_HOME="$config")
   status=0
-  out=$(own_records "$BUILD" "$bad.records" env "${env[@]}" \
+  out=$(cd "$bad" && own_records "$BUILD" "$bad.records" env "${env[@]}" \
     cmake --install "$BUILD" --prefix "$prefix" 2>&1) || status=$?
   check "$name: refused" test "$status" -ne 0
   check "$name: says why" grep -qF "$message" <<<"$(tr -s ' \n' '  ' <<<"$out")"
