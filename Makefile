@@ -83,8 +83,10 @@ bench: configure
 install:
 	@scripts/install-build "$(PREFIX)"
 
-# Removes what the last `make install` from this clone wrote (install_manifest.txt of its build,
-# DESTDIR honoured), the browser host's manifests included, and the folders it created.
+# Removes what the last `make install` from this clone wrote, going by install_manifest.txt and
+# install_record.txt of its build (cmake/uninstall.cmake): each file still as that install left
+# it, the browser host's manifests included, and the folders it created once empty; a staged
+# install from its DESTDIR (recorded), never from the live system.
 uninstall:
 	@for dir in $(BUILD_DIR)/release $(BUILD_DIR); do \
 	  if [ -f $$dir/install_manifest.txt ]; then \

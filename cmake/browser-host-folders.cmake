@@ -1,5 +1,8 @@
-# Included at install time: sets vantrel_chromium_dirs and vantrel_firefox_dir, the folders
-# where the browsers read the host's manifests for an install under CMAKE_INSTALL_PREFIX.
+# Included at install time: sets vantrel_chromium_root and vantrel_chromium_subdirs (the
+# Chromium-family browsers read the host's manifest in each "${vantrel_chromium_root}/<subdir>")
+# and vantrel_firefox_dir, for an install under CMAKE_INSTALL_PREFIX. The paths stay out of
+# CMake lists: a "[" or "\" in a path would change how a list splits. Only the fixed subfolder
+# names are a list.
 #
 # A prefix inside the home folder (`make install PREFIX=~/.local`) is that user's own install:
 # the manifests go into the user's browser folders, which need no root. Any other prefix, and
@@ -18,19 +21,20 @@ if(vantrel_user_install)
     set(vantrel_config "${vantrel_home}/.config")
   endif()
   cmake_path(NORMAL_PATH vantrel_config)
-  string(REGEX REPLACE "/$" "" vantrel_config "${vantrel_config}")
-  set(vantrel_chromium_dirs
-    "${vantrel_config}/google-chrome/NativeMessagingHosts"
-    "${vantrel_config}/chromium/NativeMessagingHosts"
-    "${vantrel_config}/microsoft-edge/NativeMessagingHosts"
-    "${vantrel_config}/BraveSoftware/Brave-Browser/NativeMessagingHosts")
+  string(REGEX REPLACE "(.)/$" "\\1" vantrel_chromium_root "${vantrel_config}")
+  set(vantrel_chromium_subdirs
+    google-chrome/NativeMessagingHosts
+    chromium/NativeMessagingHosts
+    microsoft-edge/NativeMessagingHosts
+    BraveSoftware/Brave-Browser/NativeMessagingHosts)
   set(vantrel_firefox_dir "${vantrel_home}/.mozilla/native-messaging-hosts")
   cmake_path(NORMAL_PATH vantrel_firefox_dir)
 else()
-  set(vantrel_chromium_dirs
-    /etc/opt/chrome/native-messaging-hosts
-    /etc/chromium/native-messaging-hosts
-    /etc/opt/edge/native-messaging-hosts
-    /etc/brave/native-messaging-hosts)
+  set(vantrel_chromium_root /etc)
+  set(vantrel_chromium_subdirs
+    opt/chrome/native-messaging-hosts
+    chromium/native-messaging-hosts
+    opt/edge/native-messaging-hosts
+    brave/native-messaging-hosts)
   set(vantrel_firefox_dir "${CMAKE_INSTALL_PREFIX}/lib/mozilla/native-messaging-hosts")
 endif()

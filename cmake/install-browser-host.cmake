@@ -4,6 +4,7 @@
 # never part of the path written into the manifests. Set before: VANTREL_SOURCE_DIR,
 # VANTREL_TEMPLATE_DIR (the build's templates, with the extension IDs it allows:
 # cmake/browser-host-templates.cmake), VANTREL_MANIFEST_DIR, VANTREL_INSTALL_BINDIR.
+cmake_policy(VERSION 3.25)
 
 include("${VANTREL_SOURCE_DIR}/cmake/browser-host-folders.cmake")
 
@@ -18,8 +19,8 @@ foreach(kind chromium firefox)
   file(WRITE "${VANTREL_MANIFEST_DIR}/${kind}/dev.vantrel.host.json" "${text}")
 endforeach()
 
-foreach(dir IN LISTS vantrel_chromium_dirs)
-  file(INSTALL DESTINATION "${dir}" TYPE FILE
+foreach(subdir IN LISTS vantrel_chromium_subdirs)
+  file(INSTALL DESTINATION "${vantrel_chromium_root}/${subdir}" TYPE FILE
        FILES "${VANTREL_MANIFEST_DIR}/chromium/dev.vantrel.host.json")
 endforeach()
 file(INSTALL DESTINATION "${vantrel_firefox_dir}" TYPE FILE

@@ -1,43 +1,102 @@
-# Runs at install time, before anything is installed: writes VANTREL_INSTALL_FOLDERS_FILE, the
-# folders that this install is about to create (each folder an installed file lies in, and its
-# parents, that do not exist yet), one a line, without DESTDIR. cmake/uninstall.cmake removes
-# them again when they are empty. Set before: VANTREL_INSTALL_FOLDERS_FILE,
-# VANTREL_INSTALL_BINDIR, VANTREL_INSTALL_MANDIR, VANTREL_INSTALL_DATADIR, VANTREL_APPLE.
-set(vantrel_prefix "${CMAKE_INSTALL_PREFIX}")
-# The prefix ends up inside JSON strings (the host's manifests), the desktop entry's folder and
-# shell completions: one with a control character is refused before anything is written.
+# Runs at install time, before anything is installed. Refuses what an install could not record
+# line by line, then starts VANTREL_INSTALL_RECORD, the record that cmake/uninstall.cmake goes
+# by, with:
+#   destdir DIR     the DESTDIR of this install, absolute (empty: installed in place)
+#   folder PATH     each folder this install is about to create (each folder an installed file
+#                   lies in, and its parents, that do not exist yet), without DESTDIR, every
+#                   folder before its parent
+# Later rules add "made PATH" (the desktop database, when this install made it) and, last,
+# "file SHA256 PATH" for each installed file (cmake/install-record.cmake). Set before:
+# VANTREL_INSTALL_RECORD, VANTREL_INSTALL_BINDIR, VANTREL_INSTALL_MANDIR,
+# VANTREL_INSTALL_DATADIR, VANTREL_APPLE.
+cmake_policy(VERSION 3.25)
+# The paths end up inside JSON strings (the host's manifests), the desktop entry's folder, shell
+# completions and the record's lines; CMake keeps the installed files as a ";"-separated list,
+# which would cut a path with ";" in two, and its file(INSTALL) takes a backslash for a folder
+# separator. A path with any of these is refused before anything is written.
 string(ASCII 1 vantrel_first_control)
 string(ASCII 31 vantrel_last_control)
 string(ASCII 127 vantrel_delete)
-if(vantrel_prefix MATCHES "[${vantrel_first_control}-${vantrel_last_control}${vantrel_delete}]")
-  message(FATAL_ERROR "The install prefix holds a control character (a line break, a tab): "
-                      "choose another prefix.")
-endif()
-set(vantrel_data "${vantrel_prefix}/${VANTREL_INSTALL_DATADIR}")
-set(vantrel_folders
-  "${vantrel_prefix}/${VANTREL_INSTALL_BINDIR}"
-  "${vantrel_prefix}/${VANTREL_INSTALL_MANDIR}/man1"
-  "${vantrel_prefix}/${VANTREL_INSTALL_MANDIR}/ja/man1"
-  "${vantrel_data}/bash-completion/completions"
-  "${vantrel_data}/fish/vendor_completions.d"
-  "${vantrel_data}/zsh/site-functions"
-  "${vantrel_data}/zsh/vendor-completions"
-  "${vantrel_data}/vantrel")
+function(vantrel_check_path what path)
+  if(path MATCHES "[${vantrel_first_control}-${vantrel_last_control}${vantrel_delete}]")
+    message(FATAL_ERROR "${what} holds a control character (a line break, a tab): "
+                        "choose another folder. Nothing was installed.")
+  endif()
+  string(FIND "${path}" ";" semicolon)
+  if(NOT semicolon EQUAL -1)
+    message(FATAL_ERROR "${what} holds a \";\", which CMake's list of installed files cannot "
+                        "keep: choose another folder. Nothing was installed.\n  ${path}")
+  endif()
+  string(FIND "${path}" "\\" backslash)
+  if(NOT backslash EQUAL -1)
+    message(FATAL_ERROR "${what} holds a backslash, which CMake's install takes for a folder "
+                        "separator: choose another folder. Nothing was installed.\n  ${path}")
+  endif()
+endfunction()
+vantrel_check_path("The install prefix" "${CMAKE_INSTALL_PREFIX}")
+# A relative prefix (`cmake --install build --prefix rel`) is taken from the folder cmake runs
+# in, as file(INSTALL) takes it; made absolute here (checked before, as the absolute path has
+# its backslashes turned into slashes, and after), for the rules after this one too (an
+# include shares the install script's variables), so that the host's manifests name an absolute
+# path, a prefix in the home folder is seen as one, and the record holds absolute paths.
+get_filename_component(CMAKE_INSTALL_PREFIX "${CMAKE_INSTALL_PREFIX}" ABSOLUTE)
+
+include("${CMAKE_CURRENT_LIST_DIR}/browser-host-folders.cmake")
+vantrel_check_path("The install prefix" "${CMAKE_INSTALL_PREFIX}")
+vantrel_check_path("DESTDIR" "$ENV{DESTDIR}")
 if(NOT VANTREL_APPLE)
-  include("${CMAKE_CURRENT_LIST_DIR}/browser-host-folders.cmake")
-  list(APPEND vantrel_folders "${vantrel_data}/applications" ${vantrel_chromium_dirs}
-       "${vantrel_firefox_dir}")
+  vantrel_check_path("The browsers' folder" "${vantrel_chromium_root}")
+  vantrel_check_path("Firefox's folder" "${vantrel_firefox_dir}")
 endif()
 
-set(vantrel_new_folders)
-foreach(folder IN LISTS vantrel_folders)
+# DESTDIR as file(INSTALL) applies it (relative to the folder cmake runs in), made absolute so
+# that uninstalling from another folder finds the same tree.
+set(vantrel_destdir "$ENV{DESTDIR}")
+if(NOT vantrel_destdir STREQUAL "")
+  get_filename_component(vantrel_destdir "${vantrel_destdir}" ABSOLUTE)
+  if(vantrel_destdir STREQUAL "/")
+    set(vantrel_destdir "")
+  endif()
+endif()
+
+# vantrel_note_folder(FOLDER): notes FOLDER and its missing parents, deepest first, ahead of
+# what is noted already: a folder noted earlier is a parent or a stranger of these, never a
+# child, so every folder comes before its parent.
+set(vantrel_new_folders "")
+function(vantrel_note_folder folder)
   cmake_path(NORMAL_PATH folder)
   string(REGEX REPLACE "(.)/$" "\\1" folder "${folder}")
-  while(NOT EXISTS "$ENV{DESTDIR}${folder}" AND NOT folder STREQUAL "/")
-    list(APPEND vantrel_new_folders "${folder}")
-    cmake_path(GET folder PARENT_PATH folder)
+  set(chain "")
+  while(NOT EXISTS "${vantrel_destdir}${folder}" AND NOT folder STREQUAL "/")
+    string(FIND "\n${vantrel_new_folders}" "\nfolder ${folder}\n" seen)
+    if(NOT seen EQUAL -1)
+      break()
+    endif()
+    string(APPEND chain "folder ${folder}\n")
+    cmake_path(GET folder PARENT_PATH parent)
+    if(parent STREQUAL folder OR parent STREQUAL "")
+      break()
+    endif()
+    set(folder "${parent}")
   endwhile()
-endforeach()
-list(REMOVE_DUPLICATES vantrel_new_folders)
-string(REPLACE ";" "\n" vantrel_new_folders "${vantrel_new_folders}")
-file(WRITE "${VANTREL_INSTALL_FOLDERS_FILE}" "${vantrel_new_folders}\n")
+  set(vantrel_new_folders "${chain}${vantrel_new_folders}" PARENT_SCOPE)
+endfunction()
+
+set(vantrel_prefix "${CMAKE_INSTALL_PREFIX}")
+set(vantrel_data "${vantrel_prefix}/${VANTREL_INSTALL_DATADIR}")
+vantrel_note_folder("${vantrel_prefix}/${VANTREL_INSTALL_BINDIR}")
+vantrel_note_folder("${vantrel_prefix}/${VANTREL_INSTALL_MANDIR}/man1")
+vantrel_note_folder("${vantrel_prefix}/${VANTREL_INSTALL_MANDIR}/ja/man1")
+vantrel_note_folder("${vantrel_data}/bash-completion/completions")
+vantrel_note_folder("${vantrel_data}/fish/vendor_completions.d")
+vantrel_note_folder("${vantrel_data}/zsh/site-functions")
+vantrel_note_folder("${vantrel_data}/zsh/vendor-completions")
+vantrel_note_folder("${vantrel_data}/vantrel")
+if(NOT VANTREL_APPLE)
+  vantrel_note_folder("${vantrel_data}/applications")
+  foreach(subdir IN LISTS vantrel_chromium_subdirs)
+    vantrel_note_folder("${vantrel_chromium_root}/${subdir}")
+  endforeach()
+  vantrel_note_folder("${vantrel_firefox_dir}")
+endif()
+file(WRITE "${VANTREL_INSTALL_RECORD}" "destdir ${vantrel_destdir}\n${vantrel_new_folders}")

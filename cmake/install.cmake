@@ -2,13 +2,14 @@
 # `cpack` makes of the same tree.
 include(GNUInstallDirs)
 
-# `make uninstall` (cmake/uninstall.cmake) removes the files of install_manifest.txt and then
-# the folders this install created, which it finds in install_folders.txt: every folder an
-# installed file lies in, and each of its parents, that did not exist before the install.
-# This rule runs first; cmake/install-folders.cmake names the folders.
+# `make uninstall` (cmake/uninstall.cmake) goes by the install's record, install_record.txt
+# beside install_manifest.txt: the DESTDIR, the folders the install created, the desktop
+# database when the install made it, and a checksum of every installed file. This rule runs
+# first: cmake/install-folders.cmake refuses a path it could not record, then starts the
+# record; the last rule of this file (cmake/install-record.cmake) adds the checksums.
 if(NOT WIN32)
   install(CODE "
-    set(VANTREL_INSTALL_FOLDERS_FILE \"${PROJECT_BINARY_DIR}/install_folders.txt\")
+    set(VANTREL_INSTALL_RECORD \"${PROJECT_BINARY_DIR}/install_record.txt\")
     set(VANTREL_INSTALL_DATADIR \"${CMAKE_INSTALL_DATADIR}\")
     set(VANTREL_INSTALL_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
     set(VANTREL_INSTALL_MANDIR \"${CMAKE_INSTALL_MANDIR}\")
@@ -96,15 +97,16 @@ if(NOT APPLE AND NOT WIN32)
   install(FILES packaging/linux/vantrel.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
   # Installed in place (no DESTDIR), the entry takes effect at once: the desktop database of the
   # prefix maps the "vantrel" scheme to it. Staged installs and packages leave that to the
-  # target system (the package's postinst). A database that this makes anew is an installed
-  # file, for `make uninstall` to remove.
+  # target system (the package's postinst). The database is shared with every other entry of
+  # the folder, so it is no installed file: the record notes when this install made it, and
+  # `make uninstall` rebuilds it (and removes it only when it made it and nothing is left in it).
   install(CODE "
     if(\"\$ENV{DESTDIR}\" STREQUAL \"\")
       find_program(_vantrel_update_desktop_database update-desktop-database)
       if(_vantrel_update_desktop_database)
         set(_vantrel_applications \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications\")
         if(NOT EXISTS \"\${_vantrel_applications}/mimeinfo.cache\")
-          list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${_vantrel_applications}/mimeinfo.cache\")
+          file(APPEND \"\${VANTREL_INSTALL_RECORD}\" \"made \${_vantrel_applications}/mimeinfo.cache\\n\")
         endif()
         execute_process(COMMAND \${_vantrel_update_desktop_database} -q
                         \"\${_vantrel_applications}\")
@@ -133,6 +135,11 @@ if(NOT APPLE AND NOT WIN32)
     set(VANTREL_INSTALL_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
   ")
   install(SCRIPT cmake/install-browser-host.cmake)
+endif()
+
+# Last: the checksum of every installed file, for `make uninstall`.
+if(NOT WIN32)
+  install(SCRIPT cmake/install-record.cmake)
 endif()
 
 # Debian package: `make package`, or `cpack` in a build folder.

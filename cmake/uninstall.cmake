@@ -1,56 +1,144 @@
-# `make uninstall`: removes what `cmake --install` of a build wrote, as that install recorded it
-# (DESTDIR honoured, as on install):
+# `make uninstall`: removes what `cmake --install` of a build wrote, going by that install's
+# record (install_record.txt beside install_manifest.txt, cmake/install-folders.cmake):
 #   cmake -D VANTREL_BUILD_DIR=build/release -P cmake/uninstall.cmake
-# The files of install_manifest.txt (the browser host's manifests among them), then the
-# folders of install_folders.txt, those the install created, when they are empty: a folder that
-# holds anything else stays. The desktop database of the prefix is refreshed when it was there
-# before the install, and removed with the rest when the install made it.
+# Only what the install made, and only while it is as the install left it:
+# - each file of install_manifest.txt whose checksum is still the recorded one; a file that
+#   another install has since replaced (a browser's host manifest naming another host) or that
+#   the user edited stays, and is named;
+# - the desktop database is rebuilt, never removed for what it held of ours: it maps the other
+#   entries of its folder too. Only a database that this install made and that holds nothing
+#   after the rebuild goes;
+# - each folder that the install created, when it is empty (rmdir: no pattern is matched and
+#   nothing is removed recursively).
+# The install's DESTDIR is in the record and applies again: a staged install is removed from
+# its stage, never from the live system; a DESTDIR given now must be that one.
+cmake_minimum_required(VERSION 3.25)
+include("${CMAKE_CURRENT_LIST_DIR}/text-lines.cmake")
+
 if(NOT VANTREL_BUILD_DIR)
   message(FATAL_ERROR "usage: cmake -D VANTREL_BUILD_DIR=<build> -P cmake/uninstall.cmake")
 endif()
 set(manifest "${VANTREL_BUILD_DIR}/install_manifest.txt")
-set(folders_file "${VANTREL_BUILD_DIR}/install_folders.txt")
+set(record "${VANTREL_BUILD_DIR}/install_record.txt")
 if(NOT EXISTS "${manifest}")
   message(FATAL_ERROR "uninstall: ${manifest} does not exist: nothing was installed from "
                       "${VANTREL_BUILD_DIR}, or it was removed already.")
 endif()
+if(NOT EXISTS "${record}")
+  message(FATAL_ERROR "uninstall: ${record} does not exist: without it there is no telling "
+                      "where the files of ${manifest} were installed (DESTDIR) and whether they "
+                      "are still this install's. Nothing was removed.")
+endif()
 
-file(STRINGS "${manifest}" files)
-set(applications)
-foreach(file IN LISTS files)
-  set(path "$ENV{DESTDIR}${file}")
-  if(IS_SYMLINK "${path}" OR EXISTS "${path}")
-    file(REMOVE "${path}")
-    if(IS_SYMLINK "${path}" OR EXISTS "${path}")
-      message(FATAL_ERROR "uninstall: could not remove ${path}")
-    endif()
-    message(STATUS "removed ${path}")
+# The record: "destdir DIR" first, then "folder PATH", "made PATH" and "file SHA256 PATH" lines.
+file(READ "${record}" remaining)
+vantrel_pop_line(remaining line)
+if(NOT line MATCHES "^destdir ")
+  message(FATAL_ERROR "uninstall: ${record} is not an install record. Nothing was removed.")
+endif()
+string(SUBSTRING "${line}" 8 -1 destdir)
+set(folders "")
+set(made "")
+set(checksums "\n")
+while(NOT remaining STREQUAL "")
+  vantrel_pop_line(remaining line)
+  if(line MATCHES "^folder (.+)$")
+    string(APPEND folders "${CMAKE_MATCH_1}\n")
+  elseif(line MATCHES "^made (.+)$")
+    set(made "${CMAKE_MATCH_1}")
+  elseif(line MATCHES "^file [0-9a-f]+ .")
+    string(APPEND checksums "${line}\n")
+  elseif(NOT line STREQUAL "")
+    message(FATAL_ERROR "uninstall: ${record} holds a line that no install writes. "
+                        "Nothing was removed.")
   endif()
-  if(file MATCHES "^(.*/applications)/vantrel\\.desktop$")
+endwhile()
+
+set(asked "$ENV{DESTDIR}")
+if(NOT asked STREQUAL "")
+  get_filename_component(asked "${asked}" ABSOLUTE)
+  if(asked STREQUAL "/")
+    set(asked "")
+  endif()
+  if(NOT asked STREQUAL destdir)
+    if(destdir STREQUAL "")
+      set(where "in place, without DESTDIR")
+    else()
+      set(where "with DESTDIR=${destdir}")
+    endif()
+    message(FATAL_ERROR "uninstall: DESTDIR=$ENV{DESTDIR} is not where the install went: it "
+                        "was installed ${where}. Nothing was removed.")
+  endif()
+endif()
+if(NOT destdir STREQUAL "")
+  message(STATUS "The install was staged in ${destdir}: removing it from there")
+endif()
+
+file(READ "${manifest}" remaining)
+set(applications "")
+while(NOT remaining STREQUAL "")
+  vantrel_pop_line(remaining installed)
+  if(installed STREQUAL "")
+    continue()
+  endif()
+  set(path "${destdir}${installed}")
+  if(installed MATCHES "^(.*/applications)/vantrel\\.desktop$")
     set(applications "${CMAKE_MATCH_1}")
   endif()
-endforeach()
+  if(NOT EXISTS "${path}" AND NOT IS_SYMLINK "${path}")
+    continue()
+  endif()
+  set(ours OFF)
+  if(EXISTS "${path}" AND NOT IS_DIRECTORY "${path}")
+    file(SHA256 "${path}" checksum)
+    string(FIND "${checksums}" "\nfile ${checksum} ${installed}\n" at)
+    if(NOT at EQUAL -1)
+      set(ours ON)
+    endif()
+  endif()
+  if(NOT ours)
+    message(STATUS "kept ${path}: it changed since the install (another install's, or edited)")
+    continue()
+  endif()
+  file(REMOVE "${path}")
+  if(IS_SYMLINK "${path}" OR EXISTS "${path}")
+    message(FATAL_ERROR "uninstall: could not remove ${path}")
+  endif()
+  message(STATUS "removed ${path}")
+endwhile()
 
-if(applications AND "$ENV{DESTDIR}" STREQUAL "" AND EXISTS "${applications}/mimeinfo.cache")
+# The desktop database of the entry's folder, for an install in place: rebuilt without the entry.
+if(NOT applications STREQUAL "" AND destdir STREQUAL ""
+   AND EXISTS "${applications}/mimeinfo.cache")
+  set(cache "${applications}/mimeinfo.cache")
   find_program(update_desktop_database update-desktop-database)
   if(update_desktop_database)
-    execute_process(COMMAND "${update_desktop_database}" -q "${applications}")
+    execute_process(COMMAND "${update_desktop_database}" -q "${applications}"
+                    RESULT_VARIABLE status)
+    if(status EQUAL 0)
+      message(STATUS "rebuilt ${cache}")
+      file(READ "${cache}" entries)
+      string(STRIP "${entries}" entries)
+      if(made STREQUAL cache AND entries STREQUAL "[MIME Cache]")
+        file(REMOVE "${cache}")
+        message(STATUS "removed ${cache}, which the install made and which holds nothing now")
+      endif()
+    endif()
+  else()
+    message(STATUS "update-desktop-database not found: ${cache} still names the removed "
+                   "vantrel.desktop until the desktop database is rebuilt")
   endif()
 endif()
 
-if(EXISTS "${folders_file}")
-  file(STRINGS "${folders_file}" folders)
-  # Deepest first, so that a parent is empty once its children are gone.
-  list(SORT folders ORDER DESCENDING)
-  foreach(folder IN LISTS folders)
-    set(path "$ENV{DESTDIR}${folder}")
-    if(IS_DIRECTORY "${path}" AND NOT IS_SYMLINK "${path}")
-      file(GLOB children LIST_DIRECTORIES true "${path}/*" "${path}/.*")
-      if(NOT children)
-        file(REMOVE_RECURSE "${path}")
-        message(STATUS "removed ${path}/")
-      endif()
+# The folders, every one before its parent; rmdir removes a folder only when it is empty.
+while(NOT folders STREQUAL "")
+  vantrel_pop_line(folders folder)
+  set(path "${destdir}${folder}")
+  if(IS_DIRECTORY "${path}" AND NOT IS_SYMLINK "${path}")
+    execute_process(COMMAND rmdir -- "${path}" RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
+    if(status EQUAL 0)
+      message(STATUS "removed ${path}/")
     endif()
-  endforeach()
-endif()
-file(REMOVE "${manifest}" "${folders_file}")
+  endif()
+endwhile()
+file(REMOVE "${manifest}" "${record}")

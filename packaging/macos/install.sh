@@ -38,11 +38,12 @@ while [ $# -gt 0 ]; do
   esac
 done
 [ -n "$prefix" ] || usage 2
-# The prefix becomes part of JSON and AppleScript strings and of lines in installed.txt.
-case $prefix in
-  *[[:cntrl:]]*) fail "the prefix holds a control character (a line break, a tab): choose another folder" ;;
-esac
 case $prefix in /*) ;; *) prefix=$(pwd -P)/$prefix ;; esac
+# The prefix and the user's home folder become parts of JSON and AppleScript strings and of
+# lines in installed.txt: checked whole (a relative prefix with the folder it is taken from).
+case $prefix in
+  *[[:cntrl:]]*) fail "the prefix $prefix holds a control character (a line break, a tab): choose another folder" ;;
+esac
 
 # The package's files, each checked before anything is written.
 extension_zip=
@@ -72,8 +73,8 @@ make_folder() {
   lines=$(new_folders "$1" folder)
   mkdir -p -- "$1" || fail "cannot create the folder $1"
   [ -z "$lines" ] && return 0
-  printf '%s\n' "$lines" | while IFS=' ' read -r kind folder; do
-    chmod 755 "$folder" || fail "cannot set the mode of $folder"
+  printf '%s\n' "$lines" | while IFS= read -r line; do
+    chmod 755 "${line#folder }" || fail "cannot set the mode of ${line#folder }"
   done
   [ ! -f "$record" ] || printf '%s\n' "$lines" >>"$record" || fail "cannot write $record"
   made=$made$lines$newline
@@ -81,6 +82,20 @@ make_folder() {
 newline='
 '
 made=
+
+# as_user COMMAND...: runs a per-user step as the user who ran sudo, or as ourselves.
+as_user() {
+  if [ "$(id -u)" -eq 0 ] && [ -n "${SUDO_USER:-}" ] && [ "$SUDO_USER" != root ]; then
+    sudo -H -u "$SUDO_USER" "$@"
+  else
+    "$@"
+  fi
+}
+# The home folder of the user the per-user steps are for, checked before anything is written.
+user_home=$(as_user sh -c 'printf "%s/" "${HOME:-}"') || fail "cannot find the user's home folder"
+case ${user_home%/} in
+  *[[:cntrl:]]*) fail "the home folder holds a control character (a line break, a tab): the browsers' manifests cannot be recorded" ;;
+esac
 
 # installed.txt first: every later step is noted in it as it happens. What an earlier install
 # noted stays (a folder it made, a file of another version), for uninstall.sh to remove.
@@ -108,15 +123,6 @@ write_file() {
   rm -f -- "$2" && cat >"$2" && chmod "$1" "$2" || fail "cannot write $2"
   echo "file $2" >>"$record" || fail "cannot write $record"
   echo "installed $2"
-}
-
-# as_user COMMAND...: runs a per-user step as the user who ran sudo, or as ourselves.
-as_user() {
-  if [ "$(id -u)" -eq 0 ] && [ -n "${SUDO_USER:-}" ] && [ "$SUDO_USER" != root ]; then
-    sudo -H -u "$SUDO_USER" "$@"
-  else
-    "$@"
-  fi
 }
 
 for program in vantrel vantrel-browser-host; do

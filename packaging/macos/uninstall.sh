@@ -3,6 +3,10 @@
 # PREFIX/share/vantrel/installed.txt. Files under the prefix; for the user who runs it (the one
 # who ran sudo, under sudo), the browsers' host manifests and Vantrel.app, whose "vantrel:" link
 # registration Launch Services drops; then each folder install.sh made, when it is empty.
+# A manifest or Vantrel.app goes only while it is this prefix's: a manifest the same as the
+# prefix's copy in share/vantrel/browser-host, an applet built from the prefix's
+# link-handler/Vantrel.applescript. One that another install has since put there (naming
+# another prefix) or that the user changed stays, and is named.
 # Usage: sh uninstall.sh [--prefix DIR]
 #   Run from PREFIX/share/vantrel, it removes that install; from the package, the one under
 #   /usr/local, or PREFIX=DIR / --prefix DIR.
@@ -54,25 +58,40 @@ as_user() {
 lines() { sed -n "s|^$1 ||p" "$record" | LC_ALL=C sort -r -u; }
 
 # The user's part first: the applet (unregistered, then removed), the manifests, their folders.
+# What this prefix installed them from, to compare with.
+data=$prefix/share/vantrel
 lines app | as_user sh -c '
   set -eu
+  source=$1/link-handler/Vantrel.applescript
   lsregister=/System/Library/Frameworks/CoreServices.framework/Frameworks/LaunchServices.framework/Support/lsregister
   while IFS= read -r app; do
-    [ -e "$app" ] || continue
+    [ -e "$app" ] || [ -L "$app" ] || continue
+    if [ -L "$app" ] || ! cmp -s -- "$source" "$app/Contents/Resources/Vantrel.applescript"; then
+      echo "kept $app: it is not the one built for this prefix (another install made it since, or it changed)"
+      continue
+    fi
     [ ! -x "$lsregister" ] || "$lsregister" -u "$app" || :
     rm -rf -- "$app" || { echo "uninstall.sh: cannot remove $app" >&2; exit 1; }
     echo "removed $app"
-  done' || fail "the steps for the user failed (see above)"
+  done' sh "$data" || fail "the steps for the user failed (see above)"
 { lines user-file; lines user-folder; } | as_user sh -c '
   set -eu
   while IFS= read -r path; do
-    if [ -d "$path" ]; then
+    if [ -d "$path" ] && [ ! -L "$path" ]; then
       rmdir -- "$path" 2>/dev/null && echo "removed $path/" || :
     elif [ -e "$path" ] || [ -L "$path" ]; then
+      case $path in
+        */Mozilla/NativeMessagingHosts/*) copy=$1/browser-host/dev.vantrel.host.firefox.json ;;
+        *) copy=$1/browser-host/dev.vantrel.host.chromium.json ;;
+      esac
+      if [ -L "$path" ] || ! cmp -s -- "$copy" "$path"; then
+        echo "kept $path: it is not the one this prefix installed (another install wrote it since, or it was edited)"
+        continue
+      fi
       rm -f -- "$path" || { echo "uninstall.sh: cannot remove $path" >&2; exit 1; }
       echo "removed $path"
     fi
-  done' || fail "the steps for the user failed (see above)"
+  done' sh "$data" || fail "the steps for the user failed (see above)"
 
 # Then the prefix: the files, installed.txt itself, and the folders left empty.
 files=$(lines file)

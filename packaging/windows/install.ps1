@@ -106,7 +106,12 @@ try {
 } catch { Fail "cannot read a manifest template: $($_.Exception.Message); nothing was changed" }
 
 # 2. The files to write, as the MSI's File table: name in the folder -> where it comes from.
-$dir = Join-Path $env:LOCALAPPDATA 'Programs\vantrel'
+# The folder is only ever taken literally (.NET calls, -LiteralPath): a profile folder may hold
+# [ ] or other characters that PowerShell's -Path would read as a pattern.
+if (-not $env:LOCALAPPDATA -or -not [System.IO.Path]::IsPathRooted($env:LOCALAPPDATA)) {
+  Fail 'LOCALAPPDATA is not an absolute path; nothing was changed'
+}
+$dir = [System.IO.Path]::Combine($env:LOCALAPPDATA, 'Programs\vantrel')
 $copies = [ordered]@{
   'vantrel.exe' = $inputs['vantrel.exe']
   'vantrel-link.exe' = $inputs['vantrel-link.exe']
@@ -117,7 +122,7 @@ $copies = [ordered]@{
 # Each one that exists must be replaceable: a running program (the host, while a browser talks
 # to it; vantrel-link.exe, while its message box is open) cannot be opened for writing.
 foreach ($name in @($copies.Keys) + @($manifests.Keys)) {
-  $file = Join-Path $dir $name
+  $file = [System.IO.Path]::Combine($dir, $name)
   if (Test-Path -LiteralPath $file) {
     try { [System.IO.File]::Open($file, 'Open', 'ReadWrite', 'None').Close() }
     catch { Fail "$file is in use (close the browsers and vantrel's message boxes, or end vantrel-browser-host.exe and vantrel-link.exe) and run again; nothing was changed" }
@@ -125,12 +130,12 @@ foreach ($name in @($copies.Keys) + @($manifests.Keys)) {
 }
 
 # 3. The changes: files, then the registry (the MSI's Registry table), then PATH.
-New-Item -ItemType Directory -Path $dir -Force | Out-Null
+[System.IO.Directory]::CreateDirectory($dir) | Out-Null
 foreach ($name in $copies.Keys) {
-  Copy-Item -LiteralPath $copies[$name] -Destination (Join-Path $dir $name) -Force
+  [System.IO.File]::Copy($copies[$name], [System.IO.Path]::Combine($dir, $name), $true)
 }
 foreach ($name in $manifests.Keys) {
-  [System.IO.File]::WriteAllText((Join-Path $dir $name), $manifests[$name], $utf8)
+  [System.IO.File]::WriteAllText([System.IO.Path]::Combine($dir, $name), $manifests[$name], $utf8)
 }
 
 # The MSI's Registry table, row for row (key under HKCU, value name, data; '' names the default

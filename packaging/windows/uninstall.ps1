@@ -4,15 +4,42 @@
   (vantrel-link.exe), the browser host with its manifests, the extension zip and the
   bookmarklet's page in %LOCALAPPDATA%\Programs\vantrel, HKCU\Software\Classes\vantrel, the
   host's NativeMessagingHosts keys and the folder's entry in the user's PATH.
+.DESCRIPTION
+  A registry key goes only while it still points into this folder: a "vantrel:" link
+  registration or a host key that another program has since taken over (pointing elsewhere)
+  stays, and is named. The folder goes only when nothing else is left in it. Paths are only
+  ever taken literally (-LiteralPath, .NET calls), never as patterns.
 #>
 $ErrorActionPreference = 'Stop'
 
-$dir = Join-Path $env:LOCALAPPDATA 'Programs\vantrel'
-$key = 'HKCU:\Software\Classes\vantrel'
-if (Test-Path -LiteralPath $key) { Remove-Item -LiteralPath $key -Recurse -Force }
-foreach ($browser in 'Google\Chrome', 'Chromium', 'Microsoft\Edge', 'Mozilla') {
-  $hostKey = "HKCU:\Software\$browser\NativeMessagingHosts\dev.vantrel.host"
-  if (Test-Path -LiteralPath $hostKey) { Remove-Item -LiteralPath $hostKey -Recurse -Force }
+if (-not $env:LOCALAPPDATA -or -not [System.IO.Path]::IsPathRooted($env:LOCALAPPDATA)) {
+  [Console]::Error.WriteLine('uninstall.ps1: LOCALAPPDATA is not an absolute path; nothing was removed')
+  exit 1
+}
+$dir = [System.IO.Path]::Combine($env:LOCALAPPDATA, 'Programs\vantrel')
+
+# The keys install.ps1 writes that this removes, each with the value (its default value) that
+# makes it this install's: key under HKCU, data, [INSTALLDIR] standing for the folder with its
+# trailing backslash as in install.ps1's rows.
+$owned = @(
+  @('Software\Classes\vantrel\shell\open\command', '"[INSTALLDIR]vantrel-link.exe" -- "%1"', 'Software\Classes\vantrel'),
+  @('Software\Google\Chrome\NativeMessagingHosts\dev.vantrel.host', '[INSTALLDIR]dev.vantrel.host.json', 'Software\Google\Chrome\NativeMessagingHosts\dev.vantrel.host'),
+  @('Software\Chromium\NativeMessagingHosts\dev.vantrel.host', '[INSTALLDIR]dev.vantrel.host.json', 'Software\Chromium\NativeMessagingHosts\dev.vantrel.host'),
+  @('Software\Microsoft\Edge\NativeMessagingHosts\dev.vantrel.host', '[INSTALLDIR]dev.vantrel.host.json', 'Software\Microsoft\Edge\NativeMessagingHosts\dev.vantrel.host'),
+  @('Software\Mozilla\NativeMessagingHosts\dev.vantrel.host', '[INSTALLDIR]dev.vantrel.host.firefox.json', 'Software\Mozilla\NativeMessagingHosts\dev.vantrel.host')
+)
+foreach ($row in $owned) {
+  # Columns: the key whose default value is compared, that value, the key removed with its subkeys.
+  $expected = $row[1].Replace('[INSTALLDIR]', "$dir\")
+  $key = [Microsoft.Win32.Registry]::CurrentUser.OpenSubKey($row[0])
+  if (-not $key) { continue }
+  $actual = [string]$key.GetValue('', '', 'DoNotExpandEnvironmentNames')
+  $key.Close()
+  if ($actual -ine $expected) {
+    Write-Output "kept HKCU\$($row[2]): it points elsewhere now ($actual)"
+    continue
+  }
+  [Microsoft.Win32.Registry]::CurrentUser.DeleteSubKeyTree($row[2], $false)
 }
 
 $environment = [Microsoft.Win32.Registry]::CurrentUser.CreateSubKey('Environment')
@@ -30,15 +57,17 @@ $environment.Close()
 
 $names = @('vantrel.exe', 'vantrel-link.exe', 'vantrel-browser-host.exe', 'dev.vantrel.host.json',
            'dev.vantrel.host.firefox.json', 'bookmarklet.html')
-if (Test-Path -LiteralPath $dir) {
-  $names += @(Get-ChildItem -LiteralPath $dir -Filter 'vantrel-extension-*.zip' | ForEach-Object { $_.Name })
+if ([System.IO.Directory]::Exists($dir)) {
+  $names += @([System.IO.Directory]::GetFiles($dir, 'vantrel-extension-*.zip') |
+    ForEach-Object { [System.IO.Path]::GetFileName($_) })
 }
 foreach ($name in $names) {
-  $file = Join-Path $dir $name
-  if (Test-Path -LiteralPath $file) { Remove-Item -LiteralPath $file -Force }
+  $file = [System.IO.Path]::Combine($dir, $name)
+  if ([System.IO.File]::Exists($file)) { [System.IO.File]::Delete($file) }
 }
-if ((Test-Path -LiteralPath $dir) -and -not (Get-ChildItem -LiteralPath $dir -Force)) {
-  Remove-Item -LiteralPath $dir -Force
+if ([System.IO.Directory]::Exists($dir) -and
+    @([System.IO.Directory]::GetFileSystemEntries($dir)).Count -eq 0) {
+  [System.IO.Directory]::Delete($dir, $false)
 }
 
 Add-Type -Namespace Vantrel -Name Native -MemberDefinition @'

@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
 # `make install` then `make uninstall` leave the file system as it was, compared file by file
 # (type, mode, content): `cmake --install` and cmake/uninstall.cmake, the two steps those
-# targets run, into temporary prefixes with a temporary home. A prefix inside the home folder
-# takes the browser host's manifests into the user's browser folders; a staged system-wide
-# install (DESTDIR) into the folders under /etc. Files and folders that were there before, in
-# the same folders as ours, stay.
+# targets run, into temporary prefixes with a temporary home (the install's records kept in the
+# case's folder, never in the build: own_records). A prefix inside the home folder takes the
+# browser host's manifests into the user's browser folders; a staged system-wide install
+# (DESTDIR) into the folders under /etc inside the stage. Files and folders that were there
+# before, and those that others put there after the install (a browser profile, another
+# install's host manifest, an edit, another application's desktop entry), stay; the desktop
+# database is rebuilt. A staged install is removed from its stage, never from the live paths.
+# Paths with [ ] * ? ", blanks and non-ASCII install and uninstall; a ";", a backslash or a
+# control character is refused before anything is written.
 # Usage: install_uninstall_test.sh SOURCE_DIR BUILD_DIR
 source "$(dirname "$0")/lib.sh"
 SOURCE=$1
@@ -19,97 +24,237 @@ snapshot() {
   (cd "$1" && find . -printf '%y %m %p\n' | LC_ALL=C sort &&
     find . -type f -exec sha256sum {} + | LC_ALL=C sort -k 2)
 }
+desktop_entry() {
+  printf '[Desktop Entry]\nType=Application\nName=%s\nExec=%s %%u\nMimeType=x-scheme-handler/%s;\n' \
+    "$1" "$1" "$1"
+}
 # What was there before: the user's own desktop entry, with the desktop database it made; another
 # host's manifest in Chromium's folder; a program of the prefix.
 populate() {
   local root=$1 applications=$2 chromium=$3 bin=$4
   mkdir -p "$root$applications" "$root$chromium" "$root$bin"
-  printf '[Desktop Entry]\nType=Application\nName=Other\nExec=other %%u\nMimeType=x-scheme-handler/other;\n' \
-    >"$root$applications/other.desktop"
+  desktop_entry other >"$root$applications/other.desktop"
   update-desktop-database -q "$root$applications"
   echo '{}' >"$root$chromium/other.host.json"
   printf '#!/bin/sh\n' >"$root$bin/other" && chmod 755 "$root$bin/other"
+}
+# What others do between the install and the uninstall, given HOME and the prefix:
+#   profile: the browser makes its profile in a folder the install created; the user puts a
+#     program of their own beside ours.
+#   takeover: another install's host manifest replaces Chromium's and another build replaces
+#     bin/vantrel; the user edits Firefox's manifest; another application's desktop entry
+#     joins ours in the desktop database.
+then_profile() {
+  mkdir -p "$1/.config/google-chrome/Default" "$2/bin"
+  echo prefs >"$1/.config/google-chrome/Default/Preferences"
+  printf '#!/bin/sh\n' >"$2/bin/mine" && chmod 755 "$2/bin/mine"
+}
+then_takeover() {
+  mkdir -p "$1/.config/chromium/NativeMessagingHosts" "$1/.mozilla/native-messaging-hosts" \
+    "$2/bin" "$2/share/applications"
+  printf '{"name": "dev.vantrel.host", "path": "/opt/other/bin/vantrel-browser-host"}\n' \
+    >"$1/.config/chromium/NativeMessagingHosts/dev.vantrel.host.json"
+  printf '{"edited": true}\n' >"$1/.mozilla/native-messaging-hosts/dev.vantrel.host.json"
+  printf 'another build\n' >"$2/bin/vantrel" && chmod 755 "$2/bin/vantrel"
+  desktop_entry later >"$2/share/applications/later.desktop"
+  update-desktop-database -q "$2/share/applications"
 }
 
 chromium_user=(google-chrome/NativeMessagingHosts chromium/NativeMessagingHosts
   microsoft-edge/NativeMessagingHosts BraveSoftware/Brave-Browser/NativeMessagingHosts)
 chromium_system=(/etc/opt/chrome/native-messaging-hosts /etc/chromium/native-messaging-hosts
   /etc/opt/edge/native-messaging-hosts /etc/brave/native-messaging-hosts)
+# manifest_dirs user|system: the folders the host's manifests go to, one a line.
+manifest_dirs() {
+  if [ "$1" = user ]; then
+    printf '%s\n' "${chromium_user[@]/#/${config:-$home/.config}/}" "$home/.mozilla/native-messaging-hosts"
+  else
+    printf '%s\n' "${chromium_system[@]}" "$prefix/lib/mozilla/native-messaging-hosts"
+  fi
+}
+json_string() { local v=${1//\\/\\\\}; printf '%s' "${v//\"/\\\"}"; }
+extension_zip=vantrel-extension-$(sed -n 's/^ *"version": *"\([^"]*\)".*/\1/p' \
+  "$SOURCE/browser-extension/manifest.json").zip
 
-# name|root (the tree compared)|prefix|DESTDIR|XDG_CONFIG_HOME|populated (yes/no)|manifests
+# %C is the case's folder, %H the home folder in it, %S the stage in it. The tree compared is
+# the home, the stage or the whole case. DESTDIR for the uninstall: "=" the install's, empty
+# none. populated: yes (populate), live (files at the live paths of a staged install).
+# name|home folder's name|tree compared|prefix|DESTDIR|DESTDIR for the uninstall|XDG_CONFIG_HOME|
+#   populated|then|manifests
 cases=(
-  "~/.local in an empty home|%H|%H/.local|||no|${chromium_user[*]/#/%H/.config/} %H/.mozilla/native-messaging-hosts"
-  "~/.local in a used home|%H|%H/.local|||yes|${chromium_user[*]/#/%H/.config/} %H/.mozilla/native-messaging-hosts"
-  "~/.local with XDG_CONFIG_HOME|%H|%H/.local||%H/cfg|no|${chromium_user[*]/#/%H/cfg/} %H/.mozilla/native-messaging-hosts"
-  "the home folder as the prefix|%H|%H|||no|${chromium_user[*]/#/%H/.config/} %H/.mozilla/native-messaging-hosts"
-  "/usr/local staged|%S|/usr/local|%S||no|${chromium_system[*]} /usr/local/lib/mozilla/native-messaging-hosts"
-  "/usr staged over files of others|%S|/usr|%S||yes|${chromium_system[*]} /usr/lib/mozilla/native-messaging-hosts"
+  "~/.local in an empty home|home|%H|%H/.local||=||||user"
+  "~/.local in a used home|home|%H|%H/.local||=||yes||user"
+  "~/.local with XDG_CONFIG_HOME|home|%H|%H/.local||=|%H/cfg|||user"
+  "the home folder as the prefix|home|%H|%H||=||||user"
+  "/usr/local staged|home|%S|/usr/local|%S|=||||system"
+  "/usr staged over files of others|home|%S|/usr|%S|=||yes||system"
+  "a home named with [ ] * ? blanks and non-ASCII, used after the install|h [a]*?é|%H|%H/.local||=||yes|profile|user"
+  "a home with an unbalanced [, used after the install|h[x|%H|%H/.local||=|||profile|user"
+  "a prefix with ] and a quote|home|%H|%H/o]p\"q||=||||user"
+  "a relative prefix in the home|home|%H|home/rel||=||||user"
+  "taken over and edited after the install|home|%H|%H/.local||=||yes|takeover|user"
+  "staged, uninstalled without DESTDIR: the live files stay|home|%C|%C/live|%S|||live||system"
+  "a relative DESTDIR, uninstalled from another folder|home|%C|/usr/local|stage|||||system"
 )
 n=0
 for row in "${cases[@]}"; do
-  IFS='|' read -r name root prefix destdir config populated manifests <<<"$row"
+  IFS='|' read -r name home_name root prefix destdir uninstall_destdir config populated then \
+    manifests <<<"$row"
   n=$((n + 1))
-  home=$work/$n/home stage=$work/$n/stage
+  case_dir=$work/$n home=$case_dir/$home_name stage=$case_dir/stage records=$case_dir.records
   mkdir -p "$home" "$stage"
-  expand() { local v=${1//%H/$home}; printf '%s' "${v//%S/$stage}"; }
+  expand() {
+    local v=${1//%C/$case_dir}
+    v=${v//%H/$home}
+    printf '%s' "${v//%S/$stage}"
+  }
   root=$(expand "$root") prefix=$(expand "$prefix") destdir=$(expand "$destdir")
-  config=$(expand "$config") manifests=$(expand "$manifests")
-  if [ "$populated" = yes ]; then
-    if [ -n "$destdir" ]; then
-      populate "$destdir" "$prefix/share/applications" "${chromium_system[1]}" "$prefix/bin"
-    else
-      populate "" "$prefix/share/applications" "$home/.config/${chromium_user[1]}" "$prefix/bin"
-    fi
+  config=$(expand "$config")
+  [ "$uninstall_destdir" = = ] && uninstall_destdir=$destdir
+  # A relative prefix is taken from the folder cmake runs in, the case's folder.
+  install_prefix=$prefix
+  [[ $prefix == /* ]] || prefix=$case_dir/$prefix
+  # Where the staged files lie: a relative DESTDIR is taken from the folder cmake runs in.
+  staged=$destdir
+  [[ -z $destdir || $destdir == /* ]] || staged=$case_dir/$destdir
+  case $populated in
+    yes)
+      if [ -n "$destdir" ]; then
+        populate "$staged" "$prefix/share/applications" "${chromium_system[1]}" "$prefix/bin"
+      else
+        populate "" "$prefix/share/applications" "${config:-$home/.config}/${chromium_user[1]}" "$prefix/bin"
+      fi
+      ;;
+    live)
+      mkdir -p "$prefix/bin" "$prefix/share/applications"
+      printf 'live\n' >"$prefix/bin/vantrel" && chmod 755 "$prefix/bin/vantrel"
+      desktop_entry live >"$prefix/share/applications/vantrel.desktop"
+      ;;
+  esac
+  before=$(snapshot "$root")
+  # What the tree must be after the uninstall: as before, plus what others did meanwhile, done
+  # to a copy of the case.
+  expected=$before
+  if [ -n "$then" ]; then
+    cp -a "$case_dir" "$case_dir.expected"
+    "then_$then" "${home/#"$case_dir"/$case_dir.expected}" \
+      "${prefix/#"$case_dir"/$case_dir.expected}"
+    expected=$(snapshot "${root/#"$case_dir"/$case_dir.expected}")
   fi
-  before=$(snapshot "$work/$n")
 
   env=(HOME="$home" DESTDIR="$destdir")
   [ -n "$config" ] && env+=(XDG_CONFIG_HOME="$config")
-  if ! env "${env[@]}" cmake --install "$BUILD" --prefix "$prefix" >"$work/install.log" 2>&1; then
+  if ! (cd "$case_dir" && own_records "$BUILD" "$records" \
+    env "${env[@]}" cmake --install "$BUILD" --prefix "$install_prefix") >"$work/install.log" 2>&1; then
     cat "$work/install.log" >&2
     check "$name: cmake --install" false
     continue
   fi
-  for dir in $manifests; do
+  mapfile -t dirs < <(manifest_dirs "$manifests")
+  for dir in "${dirs[@]}"; do
     check "$name: the host's manifest in $dir" \
-      grep -qF "\"path\": \"$prefix/bin/vantrel-browser-host\"" "$destdir$dir/dev.vantrel.host.json"
+      grep -qF "\"path\": \"$(json_string "$prefix")/bin/vantrel-browser-host\"" \
+      "$staged$dir/dev.vantrel.host.json"
   done
   check_eq "$name: the manifest lists the host's manifests there" \
-    "$(printf '%s/dev.vantrel.host.json\n' $manifests | LC_ALL=C sort)" \
-    "$(grep -F dev.vantrel.host.json "$BUILD/install_manifest.txt" | LC_ALL=C sort)"
-  check "$name: the extension for the one click" \
-    test -s "$destdir$prefix/share/vantrel/vantrel-extension-$(sed -n 's/^ *"version": *"\([^"]*\)".*/\1/p' \
-      "$SOURCE/browser-extension/manifest.json").zip"
+    "$(printf '%s/dev.vantrel.host.json\n' "${dirs[@]}" | LC_ALL=C sort)" \
+    "$(grep -F dev.vantrel.host.json "$records/install_manifest.txt" | LC_ALL=C sort)"
+  check "$name: the extension for the one click" test -s "$staged$prefix/share/vantrel/$extension_zip"
   check "$name: the bookmarklet's page" \
-    cmp -s "$SOURCE/bookmarklet/install.html" "$destdir$prefix/share/vantrel/bookmarklet.html"
+    cmp -s "$SOURCE/bookmarklet/install.html" "$staged$prefix/share/vantrel/bookmarklet.html"
   if [ -z "$destdir" ]; then
     check "$name: the desktop database maps vantrel: links" \
       grep -q '^x-scheme-handler/vantrel=vantrel.desktop' "$prefix/share/applications/mimeinfo.cache"
   fi
+  [ -z "$then" ] || "then_$then" "$home" "$prefix"
 
-  if ! env "${env[@]}" cmake -D VANTREL_BUILD_DIR="$BUILD" -P "$SOURCE/cmake/uninstall.cmake" \
+  if ! (cd "$work" && env HOME="$home" DESTDIR="$uninstall_destdir" \
+    cmake -D VANTREL_BUILD_DIR="$records" -P "$SOURCE/cmake/uninstall.cmake") \
     >"$work/uninstall.log" 2>&1; then
     cat "$work/uninstall.log" >&2
     check "$name: uninstall" false
     continue
   fi
-  check_eq "$name: uninstall leaves the tree as before" "$before" "$(snapshot "$work/$n")"
+  check_eq "$name: uninstall leaves the tree as before" "$expected" "$(snapshot "$root")"
+  if [ "$then" = takeover ]; then
+    for kept in "${config:-$home/.config}/chromium/NativeMessagingHosts/dev.vantrel.host.json" \
+      "$home/.mozilla/native-messaging-hosts/dev.vantrel.host.json" "$prefix/bin/vantrel"; do
+      check "$name: the uninstall names $kept as kept" grep -qF "kept $kept" "$work/uninstall.log"
+    done
+    check_eq "$name: the rebuilt desktop database maps the others' links only" \
+      $'x-scheme-handler/later=later.desktop;\nx-scheme-handler/other=other.desktop;' \
+      "$(grep '^x-scheme-handler/' "$prefix/share/applications/mimeinfo.cache" | LC_ALL=C sort)"
+  fi
+  check "$name: the records are gone" test ! -e "$records/install_manifest.txt" -a ! -e "$records/install_record.txt"
+done
+
+# The uninstall refuses, removing nothing, when it cannot tell where or what the install was.
+# name|DESTDIR of the install|DESTDIR for the uninstall|the record removed|what it says
+refusals=(
+  "a DESTDIR other than the install's|%W/stage|%W/other||is not where the install went"
+  "a DESTDIR for an install in place||%W/other||installed in place"
+  "a manifest without its record|%W/stage||yes|Nothing was removed"
+)
+for row in "${refusals[@]}"; do
+  IFS='|' read -r name destdir uninstall_destdir drop_record message <<<"$row"
+  n=$((n + 1))
+  case_dir=$work/$n home=$work/$n/home records=$work/$n.records
+  mkdir -p "$home"
+  destdir=${destdir//%W/$case_dir} uninstall_destdir=${uninstall_destdir//%W/$case_dir}
+  own_records "$BUILD" "$records" env HOME="$home" DESTDIR="$destdir" \
+    cmake --install "$BUILD" --prefix "$home/.local" >/dev/null 2>&1
+  [ "$drop_record" = yes ] && rm "$records/install_record.txt"
+  before=$(snapshot "$case_dir")
+  status=0
+  out=$(env HOME="$home" DESTDIR="$uninstall_destdir" \
+    cmake -D VANTREL_BUILD_DIR="$records" -P "$SOURCE/cmake/uninstall.cmake" 2>&1) || status=$?
+  check "$name: the uninstall fails" test "$status" -ne 0
+  check "$name: says why" grep -qF "$message" <<<"$(tr -s ' \n' '  ' <<<"$out")"
+  check_eq "$name: nothing removed" "$before" "$(snapshot "$case_dir")"
 done
 
 # A second uninstall has nothing to go by: it says so and fails.
-out=$(HOME="$work/1/home" cmake -D VANTREL_BUILD_DIR="$BUILD" -P "$SOURCE/cmake/uninstall.cmake" 2>&1)
+out=$(HOME="$work/1/home" cmake -D VANTREL_BUILD_DIR="$work/1.records" \
+  -P "$SOURCE/cmake/uninstall.cmake" 2>&1)
 check "uninstall without an install fails" test $? -ne 0
 # CMake reflows its error text at about 70 columns, so a long build path moves the words to
 # other lines: compare with the line breaks and indentation folded into single spaces.
 check "uninstall without an install says why" \
-  grep -qF "$BUILD/install_manifest.txt does not exist" <<<"$(tr -s ' \n' '  ' <<<"$out")"
+  grep -qF "$work/1.records/install_manifest.txt does not exist" <<<"$(tr -s ' \n' '  ' <<<"$out")"
 
-# A prefix with a control character is refused before anything is written.
-for bad in $'line\nbreak' $'tab\there'; do
-  mkdir -p "$work/bad"
-  check "a prefix holding ${bad@Q} is refused" \
-    bash -c '! HOME="$1" cmake --install "$2" --prefix "$1/$3" >/dev/null 2>&1' _ "$work/bad" "$BUILD" "$bad"
-  check_eq "a prefix holding ${bad@Q} writes nothing" "" "$(find "$work/bad" -mindepth 1)"
+# Paths an install could not record are refused before anything is written, in the build too.
+# Every prefix lies in the temporary home, so that an install that is not refused still writes
+# nowhere else.
+# name|home folder's name|prefix|XDG_CONFIG_HOME|what it says
+bad_paths=(
+  $'a prefix with a line break|home|%H/line\nbreak||control character'
+  $'a prefix with a tab|home|%H/tab\there||control character'
+  "a prefix with ;|home|%H/a;b||holds a \";\""
+  "a home with ; and ~/.local|h;x|%H/.local||holds a \";\""
+  "a prefix with a backslash|home|%H/a\\b||holds a backslash"
+  "a relative prefix with a backslash|home|home/a\\b||holds a backslash"
+  "XDG_CONFIG_HOME with ;|home|%H/.local|%H/c;fg|The browsers' folder holds a \";\""
+  $'XDG_CONFIG_HOME with a line break|home|%H/.local|%H/c\nfg|control character'
+)
+records_before=$(cat "$BUILD/install_manifest.txt" "$BUILD/install_record.txt" 2>/dev/null | sha256sum)
+for row in "${bad_paths[@]}"; do
+  IFS='|' read -r -d '' name home_name prefix config message <<<"$row" || :
+  message=${message%$'\n'}
+  n=$((n + 1))
+  bad=$work/$n home=$work/$n/$home_name
+  mkdir -p "$home"
+  prefix=${prefix//%H/$home} config=${config//%H/$home}
+  env=(HOME="$home")
+  [ -n "$config" ] && env+=(XDG_CONFIG_HOME="$config")
+  status=0
+  out=$(cd "$bad" && own_records "$BUILD" "$bad.records" env "${env[@]}" \
+    cmake --install "$BUILD" --prefix "$prefix" 2>&1) || status=$?
+  check "$name: refused" test "$status" -ne 0
+  check "$name: says why" grep -qF "$message" <<<"$(tr -s ' \n' '  ' <<<"$out")"
+  check_eq "$name: writes nothing" "" "$(find "$bad" -mindepth 1 ! -path "$home")"
+  check_eq "$name: leaves no records" "" "$(ls -A "$bad.records")"
 done
+check_eq "the build's own install records as they were" "$records_before" \
+  "$(cat "$BUILD/install_manifest.txt" "$BUILD/install_record.txt" 2>/dev/null | sha256sum)"
 
 finish

@@ -41,9 +41,34 @@ require_tools() {
   fi
 }
 
-# stage_install BUILD_DIR PREFIX DESTDIR: `cmake --install` of the build into DESTDIR.
+# own_records BUILD_DIR RECORDS COMMAND...: runs a command that installs from the build
+# (cmake --install, cpack) and moves the install_manifest.txt and install_record.txt that it
+# writes into the build into the folder RECORDS, where cmake/uninstall.cmake reads them with
+# VANTREL_BUILD_DIR=RECORDS. Those of a real `make install` from the build are put back as they
+# were: a later `make uninstall` finds the user's install, never a test's. The suites that
+# install take the build_install_manifest lock, so no two of them swap the files at once.
+own_records() {
+  local build=$1 records=$2 saved name status=0
+  shift 2
+  saved=$(mktemp -d) || return 1
+  for name in install_manifest.txt install_record.txt; do
+    [ ! -e "$build/$name" ] || mv -f "$build/$name" "$saved/$name"
+  done
+  "$@" || status=$?
+  mkdir -p "$records"
+  for name in install_manifest.txt install_record.txt; do
+    rm -f "$records/$name"
+    [ ! -e "$build/$name" ] || mv -f "$build/$name" "$records/$name"
+    [ ! -e "$saved/$name" ] || mv -f "$saved/$name" "$build/$name"
+  done
+  rmdir "$saved"
+  return "$status"
+}
+
+# stage_install BUILD_DIR PREFIX DESTDIR: `cmake --install` of the build into DESTDIR, its
+# records in DESTDIR.records (own_records).
 stage_install() {
-  DESTDIR=$3 cmake --install "$1" --prefix "$2" >/dev/null
+  own_records "$1" "${3%/}.records" env DESTDIR="$3" cmake --install "$1" --prefix "$2" >/dev/null
 }
 
 # help_options BINARY: the long options that the binary's help lists, one a line, sorted.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # lib.sh's driver side, as scripts/test-macos uses it: a driver that runs small suites with
 # run_suite passes their output on and ends with the sum of their counts; a suite that stops
-# before its count, or never prints one, counts as a failure and makes the driver fail.
+# before its count, or never prints one, counts as a failure and makes the driver fail. And
+# own_records, which keeps a test's install records out of the build.
 # Usage: lib_test.sh
 source "$(dirname "$0")/lib.sh"
 lib=$(cd "$(dirname "$0")" && pwd)/lib.sh
@@ -43,4 +44,25 @@ for row in "${cases[@]}"; do
       ;;
   esac
 done
+
+# own_records: what a command writes into the build goes to the records folder; the build's own
+# files (a real install's) come back, whether the command succeeds or fails.
+build=$work/build
+for status in 0 3; do
+  rm -rf "$build" "$work/records"
+  mkdir -p "$build"
+  echo real-manifest >"$build/install_manifest.txt"
+  echo real-record >"$build/install_record.txt"
+  actual_status=0
+  own_records "$build" "$work/records" bash -c 'echo test-manifest >"$1/install_manifest.txt"
+    echo test-record >"$1/install_record.txt"; exit "$2"' _ "$build" "$status" || actual_status=$?
+  check_eq "own_records, status $status: the command's status" "$status" "$actual_status"
+  check_eq "own_records, status $status: the build's files as they were" \
+    "real-manifest real-record" "$(cat "$build/install_manifest.txt" "$build/install_record.txt" | tr '\n' ' ' | sed 's/ $//')"
+  check_eq "own_records, status $status: the command's files in the records folder" \
+    "test-manifest test-record" "$(cat "$work/records/install_manifest.txt" "$work/records/install_record.txt" | tr '\n' ' ' | sed 's/ $//')"
+done
+rm "$build"/*
+own_records "$build" "$work/records" true
+check_eq "own_records: a build without records stays without" "" "$(ls -A "$build")"
 finish

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # The macOS package's install.sh and uninstall.sh on Debian's POSIX sh (no osacompile here, so
-# no applet): install then uninstall leaves the prefix's folder and the home folder as they
-# were, compared file by file (type, mode, content), with what was there before left alone;
-# the install's own checks (a prefix with control characters, an incomplete package, a home
-# folder it cannot write, CDPATH, a umask of 077) fail or hold as they should.
+# no applet, but where stand-ins build one): install then uninstall leaves the prefix's folder
+# and the home folder as they were, compared file by file (type, mode, content), with what was
+# there before left alone, for prefixes and homes with blanks, quotes, [ ] ; * ? and non-ASCII;
+# uninstalling one prefix leaves the manifests and the applet that a later install of another
+# prefix made, and a manifest the user edited; the install's own checks (a prefix or home with
+# control characters, also when a relative prefix takes them from the current folder, an
+# incomplete package, a home folder it cannot write, CDPATH, a umask of 077) fail or hold as
+# they should.
 # Usage: macos_install_test.sh [PACKAGE.tar.gz]
 #   Without a package, one is laid out from the sources with stand-in binaries: the scripts
 #   do not look inside them.
@@ -40,22 +44,24 @@ run() {
   (cd "$dir" && env -i PATH=/usr/bin:/bin HOME="$home" ${extra_env[@]+"${extra_env[@]}"} "$@")
 }
 
-# name|prefix (relative to the case's folder)|how uninstall.sh is run|before (what is there)
+# name|prefix (relative to the case's folder)|how uninstall.sh is run|before (what is there)|
+#   the home folder's name
 #   installed: PREFIX/share/vantrel/uninstall.sh, no arguments; package: the package's own,
 #   with --prefix. before: "used" puts Chrome's profile with another host's manifest, a
 #   program of the prefix and the user's own Applications folder in place.
 cases=(
-  "an empty home|p|installed|"
-  "a used home and prefix|p|installed|used"
-  "the package's uninstall.sh|p|package|used"
-  "a prefix with blanks, quotes and a backslash|my \"tools\" \\x|installed|"
-  "installed twice|p|installed|twice"
+  "an empty home|p|installed||home"
+  "a used home and prefix|p|installed|used|home"
+  "the package's uninstall.sh|p|package|used|home"
+  "a prefix with blanks, quotes and a backslash|my \"tools\" \\x|installed||home"
+  "a prefix and home with [ ] ; * ? and non-ASCII|p [a];*?é|package|used|h [x;*?ü"
+  "installed twice|p|installed|twice|home"
 )
 n=0
 for row in "${cases[@]}"; do
-  IFS='|' read -r case_name rel how before <<<"$row"
+  IFS='|' read -r case_name rel how before home_name <<<"$row"
   n=$((n + 1))
-  base=$work/case$n home=$base/home prefix=$base/$rel
+  base=$work/case$n home=$base/$home_name prefix=$base/$rel
   mkdir -p "$home"
   extra_env=()
   if [ "$before" = used ]; then
@@ -105,6 +111,51 @@ out=$(run "$work/case1" sh "$package/uninstall.sh" --prefix "$work/case1/p" 2>&1
 check "uninstall.sh with nothing installed fails and says why" \
   bash -c '[ "$1" -eq 1 ] && grep -q "nothing was installed" <<<"$2"' _ "$status" "$out"
 
+# Stand-ins for the tools that build the applet on macOS: osacompile lays out a bundle, plutil
+# and codesign accept it.
+fakes=$work/fakes
+mkdir -p "$fakes"
+printf '#!/bin/sh\n[ "$1" = -o ] || exit 2\nmkdir -p "$2/Contents/Resources/Scripts" &&\n  cp "$3" "$2/Contents/Resources/Scripts/main.scpt" && echo plist >"$2/Contents/Info.plist"\n' \
+  >"$fakes/osacompile"
+printf '#!/bin/sh\nexit 0\n' >"$fakes/plutil"
+printf '#!/bin/sh\nexit 0\n' >"$fakes/codesign"
+chmod 755 "$fakes"/*
+
+# Two prefixes installed one after the other, each with its applet: uninstalling the first
+# leaves what the second put in the home folder (its manifests and its applet, which name the
+# second prefix); uninstalling the second leaves a manifest the user edited, and no other file.
+base=$work/two home=$base/home
+mkdir -p "$home"
+extra_env=(PATH="$fakes:/usr/bin:/bin")
+app=$home/Applications/Vantrel.app
+for which in first second; do
+  status=0
+  out=$(run "$base" sh "$package/install.sh" --prefix "$base/$which" 2>&1) || status=$?
+  check_eq "two prefixes: install.sh --prefix $which exits 0" 0 "$status" || printf '%s\n' "$out" >&2
+  check "two prefixes: the applet starts $which's vantrel first" \
+    grep -qF "\"$base/$which/bin/vantrel\"" "$app/Contents/Resources/Vantrel.applescript"
+done
+home_after_second=$(snapshot "$home")
+status=0
+out=$(run "$base" sh "$base/first/share/vantrel/uninstall.sh" 2>&1) || status=$?
+check_eq "two prefixes: uninstall.sh of the first exits 0" 0 "$status" || printf '%s\n' "$out" >&2
+check_eq "two prefixes: the second's manifests and applet stay" "$home_after_second" "$(snapshot "$home")"
+check "two prefixes: the first prefix's files are gone" test ! -e "$base/first"
+check "two prefixes: the uninstall names the applet it kept" grep -qF "kept $app" <<<"$out"
+edited="$home/$support/Chromium/NativeMessagingHosts/dev.vantrel.host.json"
+echo '{"edited": true}' >"$edited"
+status=0
+out=$(run "$base" sh "$base/second/share/vantrel/uninstall.sh" 2>&1) || status=$?
+check_eq "two prefixes: uninstall.sh of the second exits 0" 0 "$status" || printf '%s\n' "$out" >&2
+check "two prefixes: the uninstall names the edited manifest it kept" grep -qF "kept $edited" <<<"$out"
+# The folders the first install made stay, empty: they held the second's files when the first
+# went, and the second did not make them.
+check_eq "two prefixes: of the files, only the edited manifest is left" \
+  "./Library/Application Support/Chromium/NativeMessagingHosts/dev.vantrel.host.json" \
+  "$(cd "$home" && find . ! -type d | LC_ALL=C sort)"
+check_eq "two prefixes: the edited manifest as the user left it" '{"edited": true}' "$(cat "$edited")"
+check "two prefixes: the second prefix's files are gone" test ! -e "$base/second"
+
 # CDPATH exported and the package named by a relative path: cd would print the folder it found.
 base=$work/cdpath home=$base/home
 mkdir -p "$home"
@@ -136,23 +187,27 @@ check_eq "umask 077: the programs are 755" "755 755" \
 check_eq "umask 077: the browsers' manifests are 644" "" \
   "$(find "$home" -name dev.vantrel.host.json ! -perm 644)"
 
-# Refused before anything is written: prefixes with control characters, an incomplete package.
-base=$work/refused home=$base/home
-mkdir -p "$home" "$base/p"
+# Refused before anything is written: prefixes and homes with control characters (a relative
+# prefix's taken from the current folder too), an incomplete package.
+base=$work/refused
+mkdir -p "$base/home" "$base/p" "$base/a"$'\t'"b" "$base/h"$'\n'"x"
 cp -r "$package" "$base/incomplete"
 rm "$base/incomplete/bin/vantrel-browser-host"
-# name|package|prefix|what the message says
+extra_env=()
+# name|package|the folder it runs in|home|prefix|what the message says
 refusals=(
-  "a prefix with a line break|$package|$base/p/a"$'\n'"b|control character"
-  "a prefix with a tab|$package|$base/p/a"$'\t'"b|control character"
-  "a package without the host|$base/incomplete|$base/p/ok|bin/vantrel-browser-host is missing"
+  "a prefix with a line break|$package|$base|$base/home|$base/p/a"$'\n'"b|control character"
+  "a prefix with a tab|$package|$base|$base/home|$base/p/a"$'\t'"b|control character"
+  "a relative prefix in a folder with a tab|$package|$base/a"$'\t'"b|$base/home|p|control character"
+  "a home with a line break|$package|$base|$base/h"$'\n'"x|$base/p/ok|home folder holds a control character"
+  "a package without the host|$base/incomplete|$base|$base/home|$base/p/ok|bin/vantrel-browser-host is missing"
 )
 for row in "${refusals[@]}"; do
-  IFS='|' read -r -d '' case_name pkg bad_prefix message <<<"$row" || :
+  IFS='|' read -r -d '' case_name pkg cwd home bad_prefix message <<<"$row" || :
   message=${message%$'\n'}
   snapshot_before=$(snapshot "$base")
   status=0
-  out=$(run "$base" sh "$pkg/install.sh" --prefix "$bad_prefix" 2>&1) || status=$?
+  out=$(run "$cwd" sh "$pkg/install.sh" --prefix "$bad_prefix" 2>&1) || status=$?
   check "$case_name: install.sh exits 1 and says why" \
     bash -c '[ "$1" -eq 1 ] && grep -qF -- "$3" <<<"$2"' _ "$status" "$out" "$message"
   check_eq "$case_name: nothing written" "$snapshot_before" "$(snapshot "$base")"

@@ -10,7 +10,9 @@ require_tools cpack dpkg-deb dpkg-query readelf ldd
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-if ! cpack --config "$BUILD/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1; then
+# cpack installs from the build: its install records go to the test's folder (own_records).
+if ! own_records "$BUILD" "$work/records" \
+  cpack --config "$BUILD/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1; then
   cat "$work/cpack.log" >&2
   check "cpack builds the package" false
   finish

@@ -40,12 +40,17 @@ links=(
 for registration in "${registrations[@]}"; do
   data=$work/$registration/data
   config=$work/$registration/config
-  prefix=$work/$registration/prefix
+  prefix=$home/.local/$registration
   mkdir -p "$data/applications" "$config"
   if [[ $registration == install-in-place ]]; then
-    cmake --install "$BUILD" --prefix "$prefix" >/dev/null
+    # The prefix lies in the session's home folder, so the browser host's manifests go to that
+    # home's browser folders, never to the system's under /etc.
+    own_records "$BUILD" "$work/records" \
+      env HOME="$home" cmake --install "$BUILD" --prefix "$prefix" >/dev/null
     bin=$prefix/bin
     data_dirs=$prefix/share
+    check "install in place: the host's manifest in the home's Chrome folder" \
+      test -s "$home/.config/google-chrome/NativeMessagingHosts/dev.vantrel.host.json"
   else
     cp "$entry" "$data/applications/"
     bin=$work/stage/usr/local/bin
