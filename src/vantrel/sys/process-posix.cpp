@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <system_error>
 
 #include "vantrel/sys/child_exit.h"
@@ -232,7 +233,7 @@ CaptureResult run_capture(const std::vector<std::string>& argv, const CaptureOpt
     }
     std::vector<pollfd> pfds;
     for (const Stream& stream : open_streams) pfds.push_back({stream.fd->fd, POLLIN, 0});
-    const int ready = ::poll(pfds.data(), pfds.size(), wait_ms);
+    const int ready = ::poll(pfds.data(), static_cast<nfds_t>(pfds.size()), wait_ms);
     if (ready < 0) {
       if (errno == EINTR) continue;
       break;
