@@ -320,6 +320,23 @@ TEST(BrowserTab, CheckThatFailsEndsTheRun) {
   EXPECT_EQ(desktop.asked(), std::vector<std::string>{"running"});
 }
 
+TEST(BrowserTab, VerboseShowsEachAnswerAndItsErrorOutput) {
+  // Error output is kept from the user's standard error, and shown with --verbose.
+  Desktop desktop(kChrome + "\n" + kSafari + "\n",
+                  {{kChrome, {"", 1, kRefused}}, {kSafari, {kMyDriveUrl + "\n"}}});
+  const RunResult r = desktop.run({"--print-only", "--no-notify", "--verbose"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, desktop.root() + "/My Drive\n");
+  const std::string expected =
+      "[詳細] 起動中のブラウザを確認: osascript → 終了ステータス 0, \"com.google.Chrome\\n"
+      "com.apple.Safari\"\n"
+      "[詳細] Chrome のタブを取得: osascript → 終了ステータス 1, \"\", 標準エラー "
+      "\"execution error: Not authorized to send Apple events to the browser. (-1743)\"\n"
+      "[詳細] Safari のタブを取得: osascript → 終了ステータス 0, \"" +
+      kMyDriveUrl + "\"\n";
+  EXPECT_TRUE(r.err.starts_with(expected)) << r.err;
+}
+
 TEST(BrowserTab, AskedOnlyOnMacosWithoutAnAddress) {
   Desktop desktop(kChrome + "\n", {{kChrome, {kMyDriveUrl}}});
   const RunResult given = desktop.run({"--print-only", kMyDriveUrl});
