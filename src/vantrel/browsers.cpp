@@ -17,7 +17,16 @@ using errors::VantrelError;
 
 namespace {
 
+// The messages of S12 on macOS, put together with the browsers' names.
 constexpr std::string_view kTryAgain = "Drive のタブで実行するか URL を渡してください。";
+constexpr std::string_view kCheckFailed = "起動中のブラウザを確認できませんでした: ";
+constexpr std::string_view kNoneRunning = "起動中のブラウザがありません";
+constexpr std::string_view kNoDriveTab =
+    "Drive / Docs のタブを前面に開いているブラウザがありません";
+constexpr std::string_view kAsked = "確認したブラウザ: ";
+constexpr std::string_view kNotRead = " の URL を取得できませんでした";
+constexpr std::string_view kRefusedNote = "（オートメーションが許可されていません）。";
+constexpr std::string_view kFailedNote = "（オートメーション許可を確認）: ";
 
 // What Apple events answer when the user has not allowed this process to control the
 // application: refused (-1743), or not yet asked and no way to ask now (-1744).
@@ -84,8 +93,8 @@ std::vector<const Browser*> _running_browsers() {
                ", " + trace::quoted(std::string(sys::trim(run.out))));
   }
   if (run.status != 0) {
-    throw VantrelError(errors::S12_NO_URL, "起動中のブラウザを確認できませんでした: " +
-                                               sys::describe_run("osascript", run.status));
+    throw VantrelError(errors::S12_NO_URL,
+                       std::string(kCheckFailed) + sys::describe_run("osascript", run.status));
   }
   std::vector<std::string> listed;
   for (size_t start = 0; start <= run.out.size();) {
@@ -109,16 +118,13 @@ std::vector<const Browser*> _running_browsers() {
 // The failure of one browser's answer, as the run reports it when no browser gives a Drive
 // tab.
 VantrelError _answer_failure(const Browser& browser, const sys::CaptureResult& run) {
+  const std::string not_read = std::string(browser.name) + std::string(kNotRead);
   for (std::string_view refusal : kRefusals) {
     if (run.err.find(refusal) == std::string::npos) continue;
-    return VantrelError(errors::S12_NO_URL, std::string(browser.name) +
-                                                " の URL を取得できませんでした（オートメーション"
-                                                "が許可されていません）。" +
+    return VantrelError(errors::S12_NO_URL, not_read + std::string(kRefusedNote) +
                                                 openers::automation_hint(browser.app));
   }
-  return VantrelError(errors::S12_NO_URL, std::string(browser.name) +
-                                              " の URL を取得できませんでした（オートメーション許"
-                                              "可を確認）: " +
+  return VantrelError(errors::S12_NO_URL, not_read + std::string(kFailedNote) +
                                               sys::describe_run("osascript", run.status));
 }
 
@@ -127,7 +133,7 @@ std::string _macos_drive_url() {
   if (running.empty()) {
     std::vector<const Browser*> all;
     for (const Browser& browser : BROWSERS) all.push_back(&browser);
-    throw VantrelError(errors::S12_NO_URL, "起動中のブラウザがありません（" + _names(all) + "）。" +
+    throw VantrelError(errors::S12_NO_URL, std::string(kNoneRunning) + "（" + _names(all) + "）。" +
                                                std::string(kTryAgain));
   }
   std::optional<VantrelError> first_failure;
@@ -146,10 +152,8 @@ std::string _macos_drive_url() {
     if (urlparse::parse_drive_url(address).is_drive_host) return address;
   }
   if (first_failure) throw *first_failure;
-  throw VantrelError(errors::S12_NO_URL,
-                     "Drive / Docs のタブを前面に開いているブラウザがありませ"
-                     "ん（確認したブラウザ: " +
-                         _names(running) + "）。" + std::string(kTryAgain));
+  throw VantrelError(errors::S12_NO_URL, std::string(kNoDriveTab) + "（" + std::string(kAsked) +
+                                             _names(running) + "）。" + std::string(kTryAgain));
 }
 
 }  // namespace
