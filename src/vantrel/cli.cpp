@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "vantrel/browsers.h"
 #include "vantrel/errors.h"
 #include "vantrel/link.h"
 #include "vantrel/openers.h"
@@ -11,8 +12,6 @@
 #include "vantrel/run.h"
 #include "vantrel/sys/env.h"
 #include "vantrel/sys/output.h"
-#include "vantrel/sys/platform.h"
-#include "vantrel/sys/process.h"
 #include "vantrel/sys/text.h"
 #include "vantrel/trace.h"
 
@@ -21,14 +20,6 @@ namespace vantrel::cli {
 using errors::VantrelError;
 
 namespace {
-
-/// The script that asks Chrome for the address of its active tab.
-constexpr std::string_view CHROME_URL_SCRIPT =
-    "\n"
-    "tell application \"Google Chrome\"\n"
-    "    if (count of windows) is 0 then return \"\"\n"
-    "    return URL of active tab of front window\n"
-    "end tell\n";
 
 std::string _quiet_value() { return "1"; }
 
@@ -48,14 +39,15 @@ void _write_lines(void (*write_line)(std::string_view), std::string_view text) {
 // once (a link, where an empty one is no request for the front tab).
 enum class NoAddress { ask_browser, fail };
 
-// The address to run: the argument (a "vantrel:" link unwrapped), else Chrome's tab.
+// The address to run: the argument (a "vantrel:" link unwrapped), else a browser's tab.
 std::string _address(const Options& options, NoAddress no_address) {
   const std::string given(sys::trim(options.url.value_or("")));
   std::string address = urlparse::unwrap_protocol_url(given);
   if (trace::enabled() && given.starts_with(urlparse::LINK_PREFIX)) {
     trace::say("リンク " + trace::quoted(given) + " の URL: " + trace::quoted(address));
   }
-  if (address.empty() && no_address == NoAddress::ask_browser) address = chrome_active_url();
+  if (address.empty() && no_address == NoAddress::ask_browser)
+    address = browsers::active_drive_url();
   if (address.empty()) {
     throw VantrelError(errors::S12_NO_URL,
                        "URL が空です。Drive のタブで実行するか URL を渡してください。");
@@ -159,28 +151,6 @@ Finish run_link(const std::vector<std::string>& args) {
   const bool marked = !args.empty() && args.front() == "--";
   positional.insert(positional.end(), args.begin() + (marked ? 1 : 0), args.end());
   return _parse_and_run(positional, NoAddress::fail);
-}
-
-std::string chrome_active_url() {
-  if constexpr (sys::kPlatform == sys::Platform::macos) {
-    const std::vector<std::string> argv{"osascript", "-e", std::string(CHROME_URL_SCRIPT)};
-    const sys::CaptureResult run = sys::run_capture(argv, {});
-    if (trace::enabled()) {
-      trace::say("Chrome のタブを取得: osascript → 終了ステータス " + std::to_string(run.status) +
-                 ", " + trace::quoted(std::string(sys::trim(run.out))));
-    }
-    if (run.status != 0) {
-      throw VantrelError(errors::S12_NO_URL,
-                         "Chrome の URL を取得できませんでした（オートメーション許可を確認）: " +
-                             sys::describe_run("osascript", run.status));
-    }
-    return std::string(sys::trim(run.out));
-  } else if constexpr (sys::kPlatform == sys::Platform::windows) {
-    throw VantrelError(errors::S12_NO_URL,
-                       "Windows では URL を引数で渡してください（ブックマークレットまたは拡張を使用）。");
-  } else {
-    throw VantrelError(errors::S12_NO_URL, "この環境では Chrome URL の自動取得に対応していません。");
-  }
 }
 
 }  // namespace vantrel::cli

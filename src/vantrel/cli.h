@@ -1,6 +1,6 @@
 // The command line: reads the options, gets the address (the argument, a "vantrel:" link, or
-// Chrome's tab on macOS), runs it and reports, the one place where the command's failures
-// reach the user.
+// on macOS a browser's front tab), runs it and reports, the one place where the command's
+// failures reach the user.
 #pragma once
 
 #include <string>
@@ -8,10 +8,6 @@
 #include <vector>
 
 namespace vantrel::cli {
-
-/// macOS: the address of Chrome's active tab, trimmed ("" when Chrome has no window).
-/// Throws VantrelError S12 when it cannot be had, and on every other platform.
-std::string chrome_active_url();
 
 /// What a run came to: the exit status and, after a failure, the line that says what went
 /// wrong as standard error got it ("[S1] ...", or the usage error), for an entry point that

@@ -44,13 +44,6 @@ std::string _target_folder(std::string_view directory) {
 constexpr std::string_view kFileManagerFailed = "フォルダを開けませんでした: ";
 constexpr std::string_view kTerminalFailed = "ターミナルを開けませんでした: ";
 
-// What the user can do when macOS refused to let vantrel script the terminal app `app`.
-std::string _automation_hint(std::string_view app) {
-  return "オートメーションの許可を確認してください: システム設定 →「プライバシーとセキュリティ」→"
-         "「オートメーション」で、vantrel を実行するアプリ（ターミナルやブラウザ）に「" +
-         std::string(app) + "」の制御を許可します。";
-}
-
 // The program and its arguments as a trace line shows them.
 std::string _shown_command(const std::vector<std::string>& argv) {
   std::string text = "起動:";
@@ -158,6 +151,12 @@ std::vector<std::string> _cmd_vector(bool show_promo) {
 
 }  // namespace
 
+std::string automation_hint(std::string_view app) {
+  return "オートメーションの許可を確認してください: システム設定 →「プライバシーとセキュリティ」→"
+         "「オートメーション」で、vantrel を実行するアプリ（ターミナルやブラウザ）に「" +
+         std::string(app) + "」の制御を許可します。";
+}
+
 void _start_checked(const std::vector<std::string>& argv, bool detach, std::string_view failure,
                     std::string_view hint, std::chrono::duration<double> limit) {
   std::optional<int> status;
@@ -224,7 +223,7 @@ void open_terminal(std::string_view directory, bool show_promo, bool detach) {
     // does not let the app running vantrel control iTerm or Terminal.
     _start_checked(
         {"osascript", "-e", iterm ? _iterm_script(folder, promo) : _terminal_script(folder, promo)},
-        detach, kTerminalFailed, _automation_hint(iterm ? "iTerm" : "ターミナル"));
+        detach, kTerminalFailed, automation_hint(iterm ? "iTerm" : "ターミナル"));
   } else if constexpr (sys::kPlatform == sys::Platform::windows) {
     const std::vector<std::string> cmd = _cmd_vector(show_promo);
     if (const std::optional<std::string> wt = sys::find_executable("wt")) {

@@ -35,6 +35,10 @@ void open_file_manager(std::string_view directory, bool detach = false);
 /// non-zero status: scripting iTerm or Terminal was refused or failed).
 void open_terminal(std::string_view directory, bool show_promo = true, bool detach = false);
 
+/// What the user can do when macOS refused to let vantrel control the application `app`
+/// (a terminal, a browser): where in System Settings to allow it.
+std::string automation_hint(std::string_view app);
+
 /// How long a detached program whose exit status tells whether it did its job is waited for
 /// (see `_start_checked`).
 inline constexpr std::chrono::seconds DETACHED_STATUS_WAIT{10};

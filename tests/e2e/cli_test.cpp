@@ -1,7 +1,5 @@
 // The built binaries on small fixture homes: options, exit statuses and the exact lines on
 // standard output and standard error.
-#include "vantrel/options.h"
-
 #include <gtest/gtest.h>
 
 #include <map>
@@ -9,6 +7,7 @@
 #include <vector>
 
 #include "support/testing.h"
+#include "vantrel/options.h"
 
 namespace vantrel {
 namespace {
@@ -34,13 +33,7 @@ const std::string kS2NoMyDrive =
 const std::string kS4 =
     "[S4] ローカルに同期されたフォルダが見つかりません。 Google Drive for Desktop "
     "で同期（オフライン可用）してから再試行してください。\n";
-const std::string kS12Empty =
-    "[S12] URL が空です。Drive のタブで実行するか URL を渡してください。\n";
 const std::string kS12Other = "[S12] この環境では Chrome URL の自動取得に対応していません。\n";
-const std::string kS12Windows =
-    "[S12] Windows では URL を引数で渡してください（ブックマークレットまたは拡張を使用）。\n";
-const std::string kS12ChromePrefix =
-    "[S12] Chrome の URL を取得できませんでした（オートメーション許可を確認）: ";
 
 std::string expand(const TempDir& tmp, std::string text) {
   for (size_t at = text.find("{T}"); at != std::string::npos; at = text.find("{T}", at)) {
@@ -324,74 +317,6 @@ TEST(DriveMounts, MyDriveFromTheFirstRootAndTheS2Messages) {
     EXPECT_EQ(r.out, home.expand(c.out));
     EXPECT_EQ(r.err, c.err);
   }
-}
-
-TEST(ChromeActiveUrl, AsksOsascriptOnMacosOnly) {
-  struct Case {
-    const char* name;
-    std::vector<std::string> args;
-    std::string osascript_out;
-    std::string osascript_status;
-    int status;
-    std::string out;
-    std::string err;  // a prefix when it ends with ": "
-  };
-  const std::string path = "{T}/home/Library/CloudStorage/GoogleDrive-a/My Drive\n";
-  const Case kCases[] = {
-      {"no argument", {"--print-only"}, kMyDriveUrl + "\n", "0", 0, path, ""},
-      {"blanks only", {"--print-only", " \t"}, kMyDriveUrl, "", 0, path, ""},
-      {"a link with an empty url",
-       {"--print-only", "vantrel://open?url="},
-       kMyDriveUrl,
-       "",
-       0,
-       path,
-       ""},
-      {"no Chrome window", {"--print-only"}, "\n", "", 1, "", kS12Empty},
-      {"osascript fails", {"--print-only"}, kMyDriveUrl, "1", 1, "", kS12ChromePrefix},
-      {"a link from Chrome is used as it is",
-       {"--print-only"},
-       "vantrel://open?url=https%3A%2F%2Fdrive.google.com%2Fdrive",
-       "",
-       1,
-       "",
-       kS1NotDrive},
-  };
-  const std::string script =
-      "\ntell application \"Google Chrome\"\n    if (count of windows) is 0 then return \"\"\n"
-      "    return URL of active tab of front window\nend tell\n";
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.name);
-    Fixture home({"home/Library/CloudStorage/GoogleDrive-a/My Drive/"});
-    // --no-notify: the failure notification would be a second osascript run.
-    std::vector<std::string> args = c.args;
-    args.push_back("--no-notify");
-    const RunResult r = home.run(testing::kVantrelSimMacos, args,
-                                 {{"VANTREL_FAKE_OSASCRIPT_STDOUT", c.osascript_out},
-                                  {"VANTREL_FAKE_OSASCRIPT_STATUS", c.osascript_status}});
-    EXPECT_EQ(r.status, c.status);
-    EXPECT_EQ(r.out, home.expand(c.out));
-    if (c.err.ends_with(": ")) {
-      EXPECT_TRUE(r.err.starts_with(c.err)) << r.err;
-      EXPECT_NE(r.err.find("osascript"), std::string::npos) << r.err;
-      EXPECT_NE(r.err.find(c.osascript_status), std::string::npos) << r.err;
-      EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
-    } else {
-      EXPECT_EQ(r.err, c.err);
-    }
-    EXPECT_EQ(testing::read_fake_log(home.log()),
-              (std::vector<testing::FakeCall>{{"osascript", "-e", script}}));
-  }
-
-  Fixture home({"home/Library/CloudStorage/GoogleDrive-a/My Drive/"});
-  EXPECT_TRUE(testing::read_fake_log(home.log()).empty());
-  const RunResult given = home.run(testing::kVantrelSimMacos, {"--print-only", kMyDriveUrl});
-  EXPECT_EQ(given.status, 0);
-  EXPECT_TRUE(testing::read_fake_log(home.log()).empty()) << "osascript asked with an address";
-
-  const RunResult windows = home.run(testing::kVantrelSimWindows, {"--print-only"});
-  EXPECT_EQ(windows.status, 1);
-  EXPECT_EQ(windows.err, kS12Windows);
 }
 
 TEST(CommandLine, OtherFailuresEndWithOneLineAndStatus1) {

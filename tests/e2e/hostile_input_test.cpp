@@ -155,7 +155,11 @@ TEST(HostileInput, HugeAddressFromChromesTab) {
   const std::string bin = home.tmp / "bin";
   const std::string address = home.tmp / "address";
   testing::write_file(address, padded("https://drive.google.com/drive/my-drive/", 'a', 10 << 20));
-  testing::write_file(bin + "/osascript", "#!/bin/sh\nexec cat '" + address + "'\n");
+  // Lists Chrome as running, then gives the address as its tab.
+  testing::write_file(bin + "/osascript",
+                      "#!/bin/sh\ncase \"$2\" in *' is running then '*)\n"
+                      "  echo com.google.Chrome;;\n*) exec cat '" +
+                          address + "';;\nesac\n");
   testing::make_dirs(home.tmp / "home/Library/CloudStorage/GoogleDrive-me@example.com/My Drive");
   ASSERT_EQ(::chmod((bin + "/osascript").c_str(), 0755), 0);
 

@@ -100,18 +100,24 @@ TEST(StartedPrograms, ParentThatIgnoresSigchldDoesNotHideTheirStatus) {
       // Chrome's tab through osascript, captured with no time limit.
       {"Chrome's tab",
        {"--print-only"},
-       {{"VANTREL_FAKE_OSASCRIPT_STDOUT", "https://drive.google.com/drive/my-drive\n"}},
+       {{"VANTREL_FAKE_OSASCRIPT_ANSWERS", tmp / "drive-tab"}},
        0,
        root + "/My Drive\n",
        ""},
       {"Chrome's tab, osascript failing",
        {"--print-only"},
-       {{"VANTREL_FAKE_OSASCRIPT_STATUS", "3"}},
+       {{"VANTREL_FAKE_OSASCRIPT_ANSWERS", tmp / "failing"}},
        1,
        "",
        "[S12] Chrome の URL を取得できませんでした（オートメーション許可を確認）: 'osascript' "
        "exited with status 3\n"},
   };
+  // Chrome runs; its tab script answers as the case says.
+  const std::string running = "is running then\t0\tcom.google.Chrome\\n\t\n";
+  const std::string chrome = "tell application id \"com.google.Chrome\"\t";
+  write_file(tmp / "drive-tab",
+             chrome + "0\thttps://drive.google.com/drive/my-drive\\n\t\n" + running);
+  write_file(tmp / "failing", chrome + "3\t\t\n" + running);
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.label);
     RunOptions options;

@@ -8,6 +8,10 @@
 //                               escaped as in the log
 //   VANTREL_FAKE_<NAME>_STDOUT  text to print (NAME in upper case, "-" as "_")
 //   VANTREL_FAKE_<NAME>_STATUS  exit status (default 0)
+//   VANTREL_FAKE_<NAME>_ANSWERS a file of answers chosen by the arguments, one a line:
+//                               "needle<TAB>status<TAB>stdout<TAB>stderr", each field escaped as
+//                               in the log. The first line whose needle occurs in an argument
+//                               answers instead of _STDOUT and _STATUS (no line: those answer)
 //   VANTREL_FAKE_<NAME>_WAIT_FOR  a file: first let go of the standard streams (the null
 //                               device instead), then wait until the file exists (60 s at most)
 //   VANTREL_FAKE_<NAME>_DONE    a file: once the waiting is over, write "pid=P sid=S" to it
@@ -88,6 +92,53 @@ void record(const std::string& name, int argc, char** argv) {
     std::error_code error;
     append(cwd_log, escape(std::filesystem::current_path(error).string()) + "\n");
   }
+}
+
+std::string unescape(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\' || i + 1 == text.size()) {
+      out += text[i];
+      continue;
+    }
+    const char next = text[++i];
+    out += next == 't' ? '\t' : next == 'n' ? '\n' : next;
+  }
+  return out;
+}
+
+std::vector<std::string> split_tabs(const std::string& line) {
+  std::vector<std::string> fields;
+  size_t start = 0;
+  for (size_t tab = line.find('\t'); tab != std::string::npos; tab = line.find('\t', start)) {
+    fields.push_back(unescape(line.substr(start, tab - start)));
+    start = tab + 1;
+  }
+  fields.push_back(unescape(line.substr(start)));
+  return fields;
+}
+
+// An answer chosen by the arguments.
+struct Answer {
+  int status = 0;
+  std::string out;
+  std::string err;
+};
+
+// The first line of the answers file whose needle occurs in one of the arguments.
+bool find_answer(const std::string& file, int argc, char** argv, Answer& answer) {
+  std::ifstream answers(file);
+  std::string line;
+  while (std::getline(answers, line)) {
+    const std::vector<std::string> fields = split_tabs(line);
+    if (fields.size() != 4 || fields[0].empty()) continue;
+    for (int i = 1; i < argc; ++i) {
+      if (std::string(argv[i]).find(fields[0]) == std::string::npos) continue;
+      answer = {std::atoi(fields[1].c_str()), fields[2], fields[3]};
+      return true;
+    }
+  }
+  return false;
 }
 
 // What the map file says of one path.
@@ -186,6 +237,13 @@ int main(int argc, char** argv) {
   const std::string key = env_key(name);
   const std::string release = env(key + "_WAIT_FOR");
   if (!release.empty()) wait_for_release(release, env(key + "_DONE"));
+  const std::string answers = env(key + "_ANSWERS");
+  Answer answer;
+  if (!answers.empty() && find_answer(answers, argc, argv, answer)) {
+    std::fwrite(answer.out.data(), 1, answer.out.size(), stdout);
+    std::fwrite(answer.err.data(), 1, answer.err.size(), stderr);
+    return answer.status;
+  }
   const std::string out = env(key + "_STDOUT");
   if (!out.empty()) std::fwrite(out.data(), 1, out.size(), stdout);
   const std::string status = env(key + "_STATUS");

@@ -104,6 +104,42 @@ TEST_F(RunCaptureTest, EndsEveryRunAndLeavesNoProcess) {
   }
 }
 
+TEST_F(RunCaptureTest, CapturesErrorOutputApartWhenAsked) {
+  // The fake osascript answers with both outputs; a large error output must not stall a child
+  // whose standard output is read.
+  struct Case {
+    const char* name;
+    std::string out;
+    std::string err;
+    int status;
+    size_t max_output;
+  };
+  const Case kCases[] = {
+      {"both outputs", "https://drive.google.com/\n", "execution error: (-1743)\n", 1, 1 << 20},
+      {"error output beyond a pipe's buffer", "done\n", std::string(300000, 'e'), 0, 1 << 20},
+      {"error output beyond the limit", "", std::string(5000, 'e'), 0, 1000},
+  };
+  env_.set("VANTREL_FAKE_OSASCRIPT_ANSWERS", tmp_ / "answers");
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto escaped = [](std::string text) {
+      for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at)) {
+        text.replace(at, 1, "\\n");
+      }
+      return text;
+    };
+    testing::write_file(tmp_ / "answers", "script\t" + std::to_string(c.status) + "\t" +
+                                              escaped(c.out) + "\t" + escaped(c.err) + "\n");
+    const CaptureResult result = run_capture(
+        {"osascript", "-e", "script"},
+        {.capture_stderr = true, .time_limit = Seconds(15), .max_output = c.max_output});
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, c.err.substr(0, c.max_output));
+  }
+}
+
 TEST_F(RunCaptureTest, ProgramThatCannotStartThrows) {
   const std::string not_executable = tmp_ / "plain";
   testing::write_file(not_executable, "#!/bin/sh\n");

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <system_error>
 
 #include "vantrel/sys/child_exit.h"
@@ -33,6 +34,26 @@ struct Fd {
     if (fd >= 0) ::close(fd);
   }
 };
+
+// Opens a pipe whose two ends are closed on exec. pipe and then close-on-exec (macOS has no
+// pipe2): a program started between the two calls would inherit both ends, but this process
+// has one thread and starts none meanwhile.
+void _open_pipe(Fd& read_end, Fd& write_end) {
+  int fds[2];
+  if (::pipe(fds) != 0) throw std::system_error(errno, std::generic_category(), "pipe");
+  read_end.fd = fds[0];
+  write_end.fd = fds[1];
+  for (const int fd : fds) {
+    if (::fcntl(fd, F_SETFD, FD_CLOEXEC) != 0) {
+      throw std::system_error(errno, std::generic_category(), "pipe");
+    }
+  }
+}
+
+void _close(Fd& end) {
+  if (end.fd >= 0) ::close(end.fd);
+  end.fd = -1;
+}
 
 // A detached child leads a session of its own where posix_spawn can make one (glibc, macOS
 // 10.15 and later); elsewhere it gets a process group of its own.
@@ -166,22 +187,17 @@ std::optional<int> run_detached_within(const std::vector<std::string>& argv,
 }
 
 CaptureResult run_capture(const std::vector<std::string>& argv, const CaptureOptions& options) {
-  // pipe and then close-on-exec (macOS has no pipe2): a program started between the two
-  // calls would inherit both ends, but this process has one thread and starts none meanwhile.
-  int fds[2];
-  if (::pipe(fds) != 0) throw std::system_error(errno, std::generic_category(), "pipe");
-  Fd read_end{fds[0]};
-  Fd write_end{fds[1]};
-  for (const int fd : fds) {
-    if (::fcntl(fd, F_SETFD, FD_CLOEXEC) != 0) {
-      throw std::system_error(errno, std::generic_category(), "pipe");
-    }
-  }
+  // One pipe for standard output, and one for error output when it is captured.
+  Fd out_read, out_write, err_read, err_write;
+  _open_pipe(out_read, out_write);
+  if (options.capture_stderr) _open_pipe(err_read, err_write);
 
   FileActions actions;
   ::posix_spawn_file_actions_addopen(&actions.actions, 0, "/dev/null", O_RDONLY, 0);
-  ::posix_spawn_file_actions_adddup2(&actions.actions, write_end.fd, 1);
-  if (options.discard_stderr) {
+  ::posix_spawn_file_actions_adddup2(&actions.actions, out_write.fd, 1);
+  if (options.capture_stderr) {
+    ::posix_spawn_file_actions_adddup2(&actions.actions, err_write.fd, 2);
+  } else if (options.discard_stderr) {
     ::posix_spawn_file_actions_addopen(&actions.actions, 2, "/dev/null", O_WRONLY, 0);
   }
   SpawnAttr attr(true);
@@ -190,12 +206,22 @@ CaptureResult run_capture(const std::vector<std::string>& argv, const CaptureOpt
   const auto start = Clock::now();
   const pid_t pid = _spawn(argv, actions, attr);
   ChildExitWatch watch(pid);
-  ::close(write_end.fd);
-  write_end.fd = -1;
+  _close(out_write);
+  _close(err_write);
 
   CaptureResult result;
+  // Each stream read until every writer has closed it: standard output into `out`, error
+  // output (when captured) into `err`.
+  struct Stream {
+    Fd* fd;
+    std::string* text;
+    bool* truncated;
+  };
+  bool err_truncated = false;
+  std::vector<Stream> open_streams = {{&out_read, &result.out, &result.truncated}};
+  if (options.capture_stderr) open_streams.push_back({&err_read, &result.err, &err_truncated});
   char buffer[65536];
-  for (;;) {
+  while (!open_streams.empty()) {
     int wait_ms = -1;
     if (options.time_limit) {
       const auto left = *options.time_limit - (Clock::now() - start);
@@ -205,22 +231,30 @@ CaptureResult run_capture(const std::vector<std::string>& argv, const CaptureOpt
       }
       wait_ms = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
     }
-    pollfd pfd{read_end.fd, POLLIN, 0};
-    const int ready = ::poll(&pfd, 1, wait_ms);
+    std::vector<pollfd> pfds;
+    for (const Stream& stream : open_streams) pfds.push_back({stream.fd->fd, POLLIN, 0});
+    const int ready = ::poll(pfds.data(), static_cast<nfds_t>(pfds.size()), wait_ms);
     if (ready < 0) {
       if (errno == EINTR) continue;
       break;
     }
     if (ready == 0) continue;  // the deadline check above ends the loop
-    const ssize_t n = ::read(read_end.fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR || errno == EAGAIN) continue;
-      break;
+    bool failed = false;
+    for (size_t i = pfds.size(); i-- > 0;) {
+      if (pfds[i].revents == 0) continue;
+      const Stream& stream = open_streams[i];
+      const ssize_t n = ::read(stream.fd->fd, buffer, sizeof buffer);
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (n <= 0) {  // every writer has closed the pipe, or it cannot be read
+        failed = failed || n < 0;
+        open_streams.erase(open_streams.begin() + static_cast<std::ptrdiff_t>(i));
+        continue;
+      }
+      const size_t room = options.max_output - std::min(options.max_output, stream.text->size());
+      if (static_cast<size_t>(n) > room) *stream.truncated = true;
+      stream.text->append(buffer, std::min(room, static_cast<size_t>(n)));
     }
-    if (n == 0) break;  // every writer has closed the pipe
-    const size_t room = options.max_output - std::min(options.max_output, result.out.size());
-    if (static_cast<size_t>(n) > room) result.truncated = true;
-    result.out.append(buffer, std::min(room, static_cast<size_t>(n)));
+    if (failed) break;
   }
 
   // The output has ended; wait for the child to end too, without reaping it.

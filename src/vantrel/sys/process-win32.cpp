@@ -223,8 +223,14 @@ CaptureResult run_capture(const std::vector<std::string>& argv, const CaptureOpt
   Handle read_end, write_end;
   if (!::CreatePipe(&read_end.h, &write_end.h, &sa, 0)) _fail(::GetLastError(), "pipe");
   ::SetHandleInformation(read_end.h, HANDLE_FLAG_INHERIT, 0);
+  // Error output, when captured, through a pipe of its own.
+  Handle err_read, err_write;
+  if (options.capture_stderr) {
+    if (!::CreatePipe(&err_read.h, &err_write.h, &sa, 0)) _fail(::GetLastError(), "pipe");
+    ::SetHandleInformation(err_read.h, HANDLE_FLAG_INHERIT, 0);
+  }
   Handle null_in = _open_null(false);
-  Handle null_err = options.discard_stderr ? _open_null(true) : Handle();
+  Handle null_err = options.discard_stderr && !options.capture_stderr ? _open_null(true) : Handle();
 
   // Every process the child starts stays in its job, so closing the job ends them all.
   Handle job(::CreateJobObjectW(nullptr, nullptr));
@@ -238,8 +244,9 @@ CaptureResult run_capture(const std::vector<std::string>& argv, const CaptureOpt
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = null_in.h;
   startup.hStdOutput = write_end.h;
-  startup.hStdError =
-      options.discard_stderr ? null_err.h : _inheritable_std_handle(STD_ERROR_HANDLE);
+  startup.hStdError = options.capture_stderr   ? err_write.h
+                      : options.discard_stderr ? null_err.h
+                                               : _inheritable_std_handle(STD_ERROR_HANDLE);
 
   using Clock = std::chrono::steady_clock;
   const auto start = Clock::now();
@@ -249,6 +256,7 @@ CaptureResult run_capture(const std::vector<std::string>& argv, const CaptureOpt
   ::AssignProcessToJobObject(job.h, process.h);
   ::ResumeThread(thread.h);
   write_end.reset();
+  err_write.reset();
 
   const auto millis_left = [&]() -> DWORD {
     if (!options.time_limit) return INFINITE;
@@ -257,27 +265,40 @@ CaptureResult run_capture(const std::vector<std::string>& argv, const CaptureOpt
     return static_cast<DWORD>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
   };
 
-  PipeReader reader{read_end.h, options.max_output, {}};
-  Handle reader_thread(::CreateThread(nullptr, 0, &PipeReader::run, &reader, 0, nullptr));
-  if (reader_thread.h == nullptr) {
-    ::TerminateJobObject(job.h, 1);
-    _fail(::GetLastError(), "reader thread");
+  // A reader thread per captured stream; standard output's first.
+  PipeReader readers[2] = {{read_end.h, options.max_output, {}},
+                           {err_read.h, options.max_output, {}}};
+  Handle reader_threads[2];
+  const size_t reader_count = options.capture_stderr ? 2 : 1;
+  for (size_t i = 0; i < reader_count; ++i) {
+    reader_threads[i].h = ::CreateThread(nullptr, 0, &PipeReader::run, &readers[i], 0, nullptr);
+    if (reader_threads[i].h == nullptr) {
+      const DWORD error = ::GetLastError();
+      ::TerminateJobObject(job.h, 1);
+      for (size_t j = 0; j < i; ++j) ::WaitForSingleObject(reader_threads[j].h, INFINITE);
+      _fail(error, "reader thread");
+    }
   }
 
   CaptureResult result;
-  // First the output ends (every writer closed the pipe), then the child ends.
-  if (::WaitForSingleObject(reader_thread.h, millis_left()) != WAIT_OBJECT_0 ||
-      ::WaitForSingleObject(process.h, millis_left()) != WAIT_OBJECT_0) {
+  // First the output ends (every writer closed the pipes), then the child ends.
+  for (size_t i = 0; i < reader_count && !result.timed_out; ++i) {
+    result.timed_out = ::WaitForSingleObject(reader_threads[i].h, millis_left()) != WAIT_OBJECT_0;
+  }
+  if (!result.timed_out && ::WaitForSingleObject(process.h, millis_left()) != WAIT_OBJECT_0) {
     result.timed_out = true;
   }
   // Ends the child and anything it left running; their pipe ends close with them.
   ::TerminateJobObject(job.h, 1);
   ::WaitForSingleObject(process.h, INFINITE);
-  if (::WaitForSingleObject(reader_thread.h, 1000) != WAIT_OBJECT_0) {
-    ::CancelSynchronousIo(reader_thread.h);
-    ::WaitForSingleObject(reader_thread.h, INFINITE);
+  for (size_t i = 0; i < reader_count; ++i) {
+    if (::WaitForSingleObject(reader_threads[i].h, 1000) != WAIT_OBJECT_0) {
+      ::CancelSynchronousIo(reader_threads[i].h);
+      ::WaitForSingleObject(reader_threads[i].h, INFINITE);
+    }
   }
-  result.out = std::move(reader.out);
+  result.out = std::move(readers[0].out);
+  result.err = std::move(readers[1].out);
   result.status = result.timed_out ? -1 : _exit_status(process.h);
   return result;
 }

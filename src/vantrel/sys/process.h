@@ -54,6 +54,7 @@ std::optional<int> run_detached_within(const std::vector<std::string>& argv,
 /// How `run_capture` treats the child.
 struct CaptureOptions {
   bool discard_stderr = false;  ///< error output to the null device instead of ours
+  bool capture_stderr = false;  ///< error output captured into `err` instead of ours (wins)
   std::optional<std::chrono::duration<double>> time_limit;  ///< none: wait as long as it takes
   size_t max_output = 1 << 20;  ///< output beyond this is read and dropped
 };
@@ -64,12 +65,14 @@ struct CaptureResult {
   bool timed_out = false;  ///< the time limit passed and the process group was killed
   std::string out;         ///< standard output, as bytes
   bool truncated = false;  ///< the output went beyond `max_output`; `out` holds its start
+  std::string err;         ///< error output when captured, its first `max_output` bytes
 };
 
 /// Starts `argv` in a process group of its own with standard input from the null device,
-/// captures its standard output and waits. When the time limit passes, or once the child has
-/// ended, the whole process group is killed, so no process it started outlives the call; the
-/// child is always reaped. Throws std::system_error when it cannot be started.
+/// captures its standard output (and its error output, apart, when asked) and waits. When the
+/// time limit passes, or once the child has ended, the whole process group is killed, so no
+/// process it started outlives the call; the child is always reaped. Throws std::system_error
+/// when it cannot be started.
 CaptureResult run_capture(const std::vector<std::string>& argv, const CaptureOptions& options);
 
 /// Puts SIGCHLD back to its default disposition, so that the system keeps each ended child
