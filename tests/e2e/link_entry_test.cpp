@@ -74,6 +74,25 @@ TEST(LinkEntry, FailuresAreNotifiedWithTheirLineAsMarkup) {
   }
 }
 
+// The folder opened but its path could not be printed: a failure, notified as one.
+TEST(LinkEntry, APathThatCannotBePrintedIsNotifiedAsAFailure) {
+  if (testing::on_windows()) GTEST_SKIP() << "the Windows entry shows a message box";
+  TempDir tmp;
+  testing::build_tree(tmp.path(), {"home/Google Drive/My Drive/"});
+  RunOptions options;
+  options.env = {{"HOME", tmp / "home"},
+                 {"PATH", testing::fake_path()},
+                 {"VANTREL_FAKE_LOG", tmp / "fake.log"}};
+  options.stdout_file = "/dev/full";
+  const RunResult run = testing::run_binary(testing::kVantrelLink, {"--", kMyDriveLink}, options);
+  const std::string line = "vantrel: 標準出力に書き込めませんでした: No space left on device";
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, line + "\n");
+  EXPECT_EQ(testing::read_fake_log(tmp / "fake.log"),
+            (std::vector<FakeCall>{{"xdg-open", tmp / "home/Google Drive/My Drive"},
+                                   notification(line)}));
+}
+
 TEST(LinkEntry, WithoutNotifySendAFailureOnlyReachesStandardError) {
   if (testing::on_windows()) GTEST_SKIP() << "the Windows entry shows a message box";
   TempDir tmp;
