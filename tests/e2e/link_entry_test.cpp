@@ -54,6 +54,21 @@ TEST(LinkEntry, FailuresAreNotifiedWithTheirLineAsMarkup) {
        2,
        extra + "<b>&'\"</b>",
        extra + "&lt;b&gt;&amp;&apos;&quot;&lt;/b&gt;"},
+      // notify-send would read \074 as "<" and \\ as one backslash: each backslash doubled.
+      {"backslash escapes in the echoed text",
+       {"--", "vantrel:x", "\\074b\\076C:\\\\x"},
+       2,
+       extra + "\\074b\\076C:\\\\x",
+       extra + "\\\\074b\\\\076C:\\\\\\\\x"},
+      // The notification goes over the session bus, which takes UTF-8 only.
+      {"invalid UTF-8 in the echoed text",
+       {"--", "vantrel:x",
+        "a\xFF\xE3\x81"
+        "b"},
+       2,
+       extra + "a\xFF\xE3\x81"
+               "b",
+       extra + "a\uFFFD\uFFFDb"},
       // Without the "--" an argument is still no option: no help, no other open mode.
       {"an option-like link without --", {"--open=none"}, 1, s1, s1},
       {"no link at all",
