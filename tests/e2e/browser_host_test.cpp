@@ -24,10 +24,6 @@ const std::string kS1NotDrive = "このタブは Google Drive / Docs の URL で
 const std::string kS4 =
     "ローカルに同期されたフォルダが見つかりません。 Google Drive for Desktop "
     "で同期（オフライン可用）してから再試行してください。";
-// The fallback finds three parents that exist (the item's name is also tried right under
-// the mount root and as a shortcut target), and says so.
-const std::string kThreeParents =
-    " / 複数アカウントで一致（S3）。最初のマウントを採用: {R}/My Drive（他 2 件）";
 const std::string kVersionAnswer = "{\"ok\": true, \"version\": \"" VANTREL_VERSION "\"}";
 const std::string kFallbackNote = "対象は未同期の可能性があるため、存在する親フォルダを開きます。";
 
@@ -144,7 +140,9 @@ TEST(BrowserHost, AnswersEachRequestAsTheCommandLineRunsIt) {
        {"x-terminal-emulator"}},
       {url_request(drive + "1FolderC"),
        0,
-       ok("{R}/My Drive", "parent_fallback", kFallbackNote + kThreeParents),
+       // Three parents exist (the item's name is also tried right under the mount root and
+       // as a shortcut target), all under the one mount root: no note of several accounts.
+       ok("{R}/My Drive", "parent_fallback", kFallbackNote),
        {"xdg-open"}},
       {url_request(drive + "1ShortcutId", ", \"open\": \"files\", \"promo\": true"),
        0,

@@ -142,7 +142,7 @@ class Search {
   }
 
   std::optional<ResolveResult> result() {
-    if (!exact_.empty()) return _pick(exact_);
+    if (!exact_.empty()) return _pick(exact_, roots_.size());
     if (!allow_fallback_) return std::nullopt;
     std::vector<ResolveResult> parents;
     for (const Missing& missing : missing_) {
@@ -150,7 +150,7 @@ class Search {
       if (!missing.known) {
         dir = nearest_existing_ancestor(missing.path, roots_[missing.root]);
       } else if (missing.dir && sys::is_within(probes_.resolved(*missing.dir),
-                                           probes_.resolved(roots_[missing.root]))) {
+                                               probes_.resolved(roots_[missing.root]))) {
         dir = missing.dir;
       }
       if (!dir) continue;
@@ -161,7 +161,7 @@ class Search {
                                       .source = std::string(SOURCE_PARENT_FALLBACK),
                                       .note = std::string(kFallbackNote)});
     }
-    return _pick(parents);
+    return _pick(parents, roots_.size());
   }
 
  private:
@@ -365,7 +365,7 @@ std::optional<ResolveResult> resolve_via_metadata(const std::vector<std::string>
   return search.result();
 }
 
-std::optional<ResolveResult> _pick(const std::vector<ResolveResult>& matches) {
+std::optional<ResolveResult> _pick(const std::vector<ResolveResult>& matches, size_t mount_count) {
   if (matches.empty()) return std::nullopt;
   std::vector<const ResolveResult*> distinct;
   std::unordered_set<std::string> keys;
@@ -373,10 +373,13 @@ std::optional<ResolveResult> _pick(const std::vector<ResolveResult>& matches) {
   for (const ResolveResult& match : matches) {
     if (seen_paths.contains(match.path)) continue;
     seen_paths.emplace(match.path, true);
-    if (keys.insert(sys::path_key(sys::resolved_or_self(match.path))).second) distinct.push_back(&match);
+    if (keys.insert(sys::path_key(sys::resolved_or_self(match.path))).second)
+      distinct.push_back(&match);
   }
   ResolveResult chosen = *distinct.front();
-  if (distinct.size() > 1) {
+  // The note speaks of several accounts, which take several mount roots: under one, the first
+  // match is taken without a word.
+  if (distinct.size() > 1 && mount_count > 1) {
     std::string s3 = ambiguous_note(chosen.path, distinct.size() - 1);
     chosen.note = chosen.note ? *chosen.note + " / " + s3 : s3;
   }
