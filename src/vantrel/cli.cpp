@@ -23,16 +23,26 @@ namespace {
 
 std::string _quiet_value() { return "1"; }
 
+using WriteResult = std::optional<sys::WriteError>;
+
 // Writes our own text of several lines (help, usage) a line at a time: to a terminal a line
-// break inside one write would be shown escaped.
-void _write_lines(void (*write_line)(std::string_view), std::string_view text) {
+// break inside one write would be shown escaped. Stops at the first line that cannot be
+// written and returns its failure.
+WriteResult _write_lines(WriteResult (*write_line)(std::string_view), std::string_view text) {
   size_t start = 0;
   while (true) {
     const size_t end = text.find('\n', start);
-    write_line(text.substr(start, end - start));
-    if (end == std::string_view::npos) return;
+    if (WriteResult failed = write_line(text.substr(start, end - start))) return failed;
+    if (end == std::string_view::npos) return std::nullopt;
     start = end + 1;
   }
+}
+
+// `sys::write_line_stderr` in the form `_write_lines` takes: standard error has nowhere to
+// report its own failures.
+WriteResult _write_line_stderr(std::string_view line) {
+  sys::write_line_stderr(line);
+  return std::nullopt;
 }
 
 // Whether a run without an address asks the browser for its tab (the command) or fails at
@@ -55,9 +65,21 @@ std::string _address(const Options& options, NoAddress no_address) {
   return address;
 }
 
-// Prints the path and shows the notification of a success.
+// A write on standard output that failed: a failure of the run, reported on standard error
+// as the system's failures are.
+Finish _output_failure(const sys::WriteError& error) {
+  const std::string line =
+      std::string(PROGRAM_NAME) + ": " + std::string(errors::STDOUT_WRITE_FAILED) + error.reason;
+  sys::write_line_stderr(line);
+  return {1, line};
+}
+
+// Prints the path and shows the notification of a success; a path that cannot be printed is
+// no success, and is not notified as one.
 Finish _report(const Options& options, const resolve::ResolveResult& result) {
-  sys::write_line_stdout(result.path);
+  if (const WriteResult failed = sys::write_line_stdout(result.path)) {
+    return _output_failure(*failed);
+  }
   if (options.print_only || options.open == run::OpenMode::none) return {};
   if (!options.no_notify && !options.quiet) {
     const std::string message = result.source == resolve::SOURCE_PARENT_FALLBACK
@@ -86,7 +108,9 @@ Finish _print_web_address(const std::string& path) {
   try {
     const std::string address = resolve::web_address(path);
     if (trace::enabled()) trace::say("結果: " + trace::quoted(address));
-    sys::write_line_stdout(address);
+    if (const WriteResult failed = sys::write_line_stdout(address)) {
+      return _output_failure(*failed);
+    }
     return {};
   } catch (const VantrelError& error) {
     return _failure(1, "[" + error.code() + "] " + error.message());
@@ -119,11 +143,13 @@ Finish _parse_and_run(const std::vector<std::string>& args, NoAddress no_address
   const Parser parser = build_parser();
   const ParseOutcome outcome = parser.parse(args);
   if (outcome.kind == ParseOutcome::Kind::help) {
-    _write_lines(sys::write_line_stdout, parser.help());
+    if (const WriteResult failed = _write_lines(sys::write_line_stdout, parser.help())) {
+      return _output_failure(*failed);
+    }
     return {};
   }
   if (outcome.kind == ParseOutcome::Kind::usage_error) {
-    _write_lines(sys::write_line_stderr, parser.usage());
+    _write_lines(_write_line_stderr, parser.usage());
     return _failure(2, std::string(PROGRAM_NAME) + ": error: " + outcome.error);
   }
   const Options& options = outcome.options;

@@ -22,6 +22,10 @@ inline constexpr std::string_view S12_NO_URL = "S12";
 inline constexpr std::string_view S13_PROTOCOL = "S13";
 inline constexpr std::string_view S14_OFFLINE_OK = "S14";
 
+/// The start of the line that reports a failed write on standard output, a failure of the
+/// system rather than of the run: the system's reason follows it.
+inline constexpr std::string_view STDOUT_WRITE_FAILED = "標準出力に書き込めませんでした: ";
+
 /// A failure meant for the user: a scenario code ("S1".."S14") and a Japanese message.
 /// Its what() is the message alone. The only exception the tool throws on purpose.
 class VantrelError : public std::runtime_error {

@@ -1,6 +1,7 @@
 #include "vantrel/trace.h"
 
 #include "vantrel/sys/output.h"
+#include "vantrel/sys/text.h"
 
 namespace vantrel::trace {
 
@@ -16,8 +17,9 @@ void set_enabled(bool on) { g_enabled = on; }
 
 void say(std::string_view text) {
   if (!g_enabled) return;
+  // Inert wherever it goes: a log file or a pipe is read on a terminal later.
   std::string line(PREFIX);
-  line += text;
+  line += sys::terminal_inert(text);
   sys::write_aside_stderr(line);
 }
 

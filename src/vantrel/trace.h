@@ -18,6 +18,8 @@ bool enabled();
 void set_enabled(bool on);
 
 /// When enabled, writes PREFIX and `text` as one line on standard error; nothing otherwise.
+/// `text` is written as `sys::terminal_inert` shows it (C0 and C1 controls, bidirectional
+/// controls and invalid UTF-8 escaped) whether standard error is a terminal, a pipe or a file.
 /// A broken standard error drops the lines and lets the run go on as it would without them.
 void say(std::string_view text);
 

@@ -65,6 +65,30 @@ TEST(WindowsBrowserHost, CarriesBytesUntranslatedBothWays) {
   EXPECT_EQ(run.out, length_bytes(answer.size()) + answer);
 }
 
+// An answer that cannot be written (standard output a file open for reading only) is a
+// failure, said on standard error with the system's reason.
+TEST(WindowsBrowserHost, AnAnswerThatCannotBeWrittenIsAFailure) {
+  TempDir tmp;
+  const std::string profile = tmp / "Users\\me";
+  make_dirs(profile + "\\Google Drive\\My Drive");
+  const std::string file = tmp / "read-only.txt";
+  write_file(file);
+  const std::string request =
+      "{\"url\": \"https://drive.google.com/drive/my-drive\", \"open\": \"none\"}";
+  RunOptions options;
+  options.env = windows_env(profile, tmp / "fake.log");
+  options.cwd = tmp.path();
+  options.stdin_text = length_bytes(request.size()) + request;
+  options.stdout_file = file;
+  options.stdout_file_read_only = true;
+  const RunResult run = run_binary(kBrowserHost, {kOrigin, "--parent-window=0"}, options);
+  const std::string failed = "vantrel-browser-host: 標準出力に書き込めませんでした: ";
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(run.err.starts_with(failed)) << run.err;
+  EXPECT_GT(run.err.size(), failed.size() + 1) << "the system's reason follows";
+  EXPECT_EQ(read_file(file), "");
+}
+
 // Explorer here runs until the test lets it go: the answer came while it ran, and its word
 // afterwards shows that the host's end did not end it.
 TEST(WindowsBrowserHost, AnswersWhileTheProgramsRunAndLeavesThemRunning) {

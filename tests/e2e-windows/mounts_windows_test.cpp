@@ -96,6 +96,30 @@ TEST_F(WindowsMounts, HelpGoesToStandardOutputAsUtf8) {
       << r.out;
 }
 
+// Standard output that takes nothing (a file open for reading only): the run fails with the
+// system's reason on one line of standard error, and the file stays empty.
+TEST_F(WindowsMounts, AWriteErrorOnStandardOutputIsAFailure) {
+  make_dirs(profile + "\\Google Drive\\My Drive");
+  const std::string file = tmp / "read-only.txt";
+  write_file(file);
+  const std::string failed = "vantrel: 標準出力に書き込めませんでした: ";
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"--print-only", kMyDriveUrl}, {"--help"}}) {
+    SCOPED_TRACE(args.front());
+    RunOptions options;
+    options.env = windows_env(profile);
+    options.cwd = tmp.path();
+    options.stdout_file = file;
+    options.stdout_file_read_only = true;
+    const RunResult r = run_binary(kVantrel, args, options);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.starts_with(failed)) << r.err;
+    EXPECT_GT(r.err.size(), failed.size() + 1) << "the system's reason follows";
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+  }
+  EXPECT_EQ(read_file(file), "");
+}
+
 TEST_F(WindowsMounts, JapaneseArgumentsArriveWhole) {
   // The second address is refused and named in the message: it must come back exactly,
   // which a main() reading the ANSI code page cannot do.

@@ -24,10 +24,6 @@ const std::string kS1NotDrive = "このタブは Google Drive / Docs の URL で
 const std::string kS4 =
     "ローカルに同期されたフォルダが見つかりません。 Google Drive for Desktop "
     "で同期（オフライン可用）してから再試行してください。";
-// The fallback finds three parents that exist (the item's name is also tried right under
-// the mount root and as a shortcut target), and says so.
-const std::string kThreeParents =
-    " / 複数アカウントで一致（S3）。最初のマウントを採用: {R}/My Drive（他 2 件）";
 const std::string kVersionAnswer = "{\"ok\": true, \"version\": \"" VANTREL_VERSION "\"}";
 const std::string kFallbackNote = "対象は未同期の可能性があるため、存在する親フォルダを開きます。";
 
@@ -144,7 +140,9 @@ TEST(BrowserHost, AnswersEachRequestAsTheCommandLineRunsIt) {
        {"x-terminal-emulator"}},
       {url_request(drive + "1FolderC"),
        0,
-       ok("{R}/My Drive", "parent_fallback", kFallbackNote + kThreeParents),
+       // Three parents exist (the item's name is also tried right under the mount root and
+       // as a shortcut target), all under the one mount root: no note of several accounts.
+       ok("{R}/My Drive", "parent_fallback", kFallbackNote),
        {"xdg-open"}},
       {url_request(drive + "1ShortcutId", ", \"open\": \"files\", \"promo\": true"),
        0,
@@ -338,8 +336,7 @@ TEST(BrowserHost, RefusesAnEmptyUrlWithoutAskingABrowser) {
   };
   for (const sys::Platform platform : {sys::Platform::other, sys::Platform::macos}) {
     const HostHome home(platform);
-    const std::string host =
-        platform == sys::Platform::macos ? kBrowserHostSimMacos : kBrowserHost;
+    const std::string host = platform == sys::Platform::macos ? kBrowserHostSimMacos : kBrowserHost;
     for (const Case& c : kCases) {
       SCOPED_TRACE(std::string(c.label) + (platform == sys::Platform::macos ? " (macOS)" : ""));
       const RunResult run = home.run(frame(url_request(c.url)), {kChromiumOrigin}, {}, host);
@@ -378,6 +375,53 @@ TEST(BrowserHost, ReadsOneMessageOfUpTo1MiB) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(unframe(run.out), expected);
   }
+}
+
+// An answer that cannot be written is a failure, said on standard error; a browser that has
+// gone (a broken pipe) hears nothing, and the host only ends with status 1.
+TEST(BrowserHost, AnAnswerThatCannotBeWrittenIsAFailure) {
+  const std::string kFailed = "vantrel-browser-host: 標準出力に書き込めませんでした: ";
+  enum class Output { full, read_only, broken };
+  struct Case {
+    const char* label;
+    std::string host;
+    std::string request;
+    Output output;
+    std::string err;
+  };
+  const std::string folder =
+      url_request("https://drive.google.com/drive/folders/1FolderB", ", \"open\": \"none\"");
+  const Case kCases[] = {
+      {"an address found", kBrowserHost, folder, Output::full,
+       kFailed + "No space left on device\n"},
+      {"an address found, macOS", kBrowserHostSimMacos, folder, Output::read_only,
+       kFailed + "Bad file descriptor\n"},
+      {"a failure", kBrowserHost, url_request("https://example.com/"), Output::full,
+       kFailed + "No space left on device\n"},
+      {"the version", kBrowserHost, "{\"type\": \"version\"}", Output::read_only,
+       kFailed + "Bad file descriptor\n"},
+      {"a request that cannot be read", kBrowserHost, "{", Output::full,
+       kFailed + "No space left on device\n"},
+      {"an address found, browser gone", kBrowserHost, folder, Output::broken, ""},
+  };
+  const HostHome home;
+  const std::string read_only = home.path("read-only");
+  write_file(read_only);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    RunOptions options;
+    options.env = home.env();
+    options.stdin_text = frame(c.request);
+    options.stdout_broken = c.output == Output::broken;
+    if (c.output != Output::broken) {
+      options.stdout_file = c.output == Output::full ? "/dev/full" : read_only;
+      options.stdout_file_read_only = c.output == Output::read_only;
+    }
+    const RunResult run = run_binary(c.host, {kChromiumOrigin}, options);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, c.err);
+  }
+  EXPECT_EQ(read_file(read_only), "");
 }
 
 TEST(BrowserHost, SendsTheOutputOfTheProgramsItStartsToStandardError) {

@@ -194,6 +194,88 @@ TEST(CommandLine, BrokenPipeEndsWithStatus0) {
   }
 }
 
+// Standard output that takes nothing (a full disk, a descriptor open for reading only): the
+// run fails with the system's reason, and a success that could not be printed is not notified.
+TEST(CommandLine, AWriteErrorOnStandardOutputIsAFailure) {
+  const std::string kFull = "/dev/full";
+  const std::string kReadOnly = "{T}/read-only";
+  const std::string kFailed = "vantrel: 標準出力に書き込めませんでした: ";
+  const std::string mac_home = "home/Library/CloudStorage/GoogleDrive-a/My Drive/";
+  struct Case {
+    const char* name;
+    const std::string& binary;
+    std::string tree;  // the My Drive folder
+    std::vector<std::string> args;
+    std::string stdout_file;
+    std::string reason;
+    std::vector<testing::FakeCall> programs;  // started, in order; {T} expanded
+  };
+  const Case kCases[] = {
+      {"the path, disk full",
+       testing::kVantrel,
+       kLinuxHome.front(),
+       {"--print-only", kMyDriveUrl},
+       kFull,
+       "No space left on device",
+       {}},
+      {"the path, read-only descriptor",
+       testing::kVantrel,
+       kLinuxHome.front(),
+       {"--print-only", kMyDriveUrl},
+       kReadOnly,
+       "Bad file descriptor",
+       {}},
+      {"the help",
+       testing::kVantrel,
+       kLinuxHome.front(),
+       {"--help"},
+       kFull,
+       "No space left on device",
+       {}},
+      {"the web address",
+       testing::kVantrel,
+       kLinuxHome.front(),
+       {"--web", "{T}/home/Google Drive/My Drive"},
+       kFull,
+       "No space left on device",
+       {}},
+      {"opened, then not printed: no notification",
+       testing::kVantrelSimMacos,
+       mac_home,
+       {kMyDriveUrl},
+       kFull,
+       "No space left on device",
+       {{"open", "{T}/home/Library/CloudStorage/GoogleDrive-a/My Drive"}}},
+      {"macOS, the help",
+       testing::kVantrelSimMacos,
+       mac_home,
+       {"-h"},
+       kReadOnly,
+       "Bad file descriptor",
+       {}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Fixture home({c.tree});
+    testing::write_file(home.expand(kReadOnly));
+    std::vector<std::string> args;
+    for (const std::string& arg : c.args) args.push_back(home.expand(arg));
+    RunOptions options;
+    options.stdout_file = home.expand(c.stdout_file);
+    options.stdout_file_read_only = c.stdout_file == kReadOnly;
+    const RunResult r = home.run(c.binary, args, {}, options);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, kFailed + c.reason + "\n");
+    std::vector<testing::FakeCall> programs;
+    for (testing::FakeCall call : c.programs) {
+      for (std::string& arg : call) arg = home.expand(arg);
+      programs.push_back(std::move(call));
+    }
+    EXPECT_EQ(testing::read_fake_log(home.log()), programs);
+    EXPECT_EQ(testing::read_file(home.expand(kReadOnly)), "");
+  }
+}
+
 // Which Drive mount answers, through each platform's binary.
 TEST(DriveMounts, MyDriveFromTheFirstRootAndTheS2Messages) {
   struct Case {

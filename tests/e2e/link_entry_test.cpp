@@ -54,6 +54,21 @@ TEST(LinkEntry, FailuresAreNotifiedWithTheirLineAsMarkup) {
        2,
        extra + "<b>&'\"</b>",
        extra + "&lt;b&gt;&amp;&apos;&quot;&lt;/b&gt;"},
+      // notify-send would read \074 as "<" and \\ as one backslash: each backslash doubled.
+      {"backslash escapes in the echoed text",
+       {"--", "vantrel:x", "\\074b\\076C:\\\\x"},
+       2,
+       extra + "\\074b\\076C:\\\\x",
+       extra + "\\\\074b\\\\076C:\\\\\\\\x"},
+      // The notification goes over the session bus, which takes UTF-8 only.
+      {"invalid UTF-8 in the echoed text",
+       {"--", "vantrel:x",
+        "a\xFF\xE3\x81"
+        "b"},
+       2,
+       extra + "a\xFF\xE3\x81"
+               "b",
+       extra + "a\uFFFD\uFFFDb"},
       // Without the "--" an argument is still no option: no help, no other open mode.
       {"an option-like link without --", {"--open=none"}, 1, s1, s1},
       {"no link at all",
@@ -72,6 +87,25 @@ TEST(LinkEntry, FailuresAreNotifiedWithTheirLineAsMarkup) {
     EXPECT_EQ(testing::read_fake_log(tmp / "fake.log"),
               std::vector<FakeCall>{notification(c.body)});
   }
+}
+
+// The folder opened but its path could not be printed: a failure, notified as one.
+TEST(LinkEntry, APathThatCannotBePrintedIsNotifiedAsAFailure) {
+  if (testing::on_windows()) GTEST_SKIP() << "the Windows entry shows a message box";
+  TempDir tmp;
+  testing::build_tree(tmp.path(), {"home/Google Drive/My Drive/"});
+  RunOptions options;
+  options.env = {{"HOME", tmp / "home"},
+                 {"PATH", testing::fake_path()},
+                 {"VANTREL_FAKE_LOG", tmp / "fake.log"}};
+  options.stdout_file = "/dev/full";
+  const RunResult run = testing::run_binary(testing::kVantrelLink, {"--", kMyDriveLink}, options);
+  const std::string line = "vantrel: 標準出力に書き込めませんでした: No space left on device";
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, line + "\n");
+  EXPECT_EQ(testing::read_fake_log(tmp / "fake.log"),
+            (std::vector<FakeCall>{{"xdg-open", tmp / "home/Google Drive/My Drive"},
+                                   notification(line)}));
 }
 
 TEST(LinkEntry, WithoutNotifySendAFailureOnlyReachesStandardError) {

@@ -19,9 +19,14 @@ using testing::TempDir;
 const std::string kMyDriveUrl = "https://drive.google.com/drive/my-drive";
 
 // A home whose own name holds what a terminal acts on: an OSC retitling the window, a
-// colour change, a right-to-left override and a line break.
-const std::string kHostileName = "h\x1b]0;pwned\x07" "\x1b[31m\xE2\x80\xAE" "cod.exe\nx";
-const std::string kShownName = "h\\x1b]0;pwned\\x07\\x1b[31m\\u202ecod.exe\\x0ax";
+// colour change, a right-to-left override, a C1 control (CSI), a byte that is no UTF-8 and a
+// line break.
+const std::string kHostileName =
+    "h\x1b]0;pwned\x07"
+    "\x1b[31m\xE2\x80\xAE"
+    "\xC2\x9B\xFF"
+    "cod.exe\nx";
+const std::string kShownName = "h\\x1b]0;pwned\\x07\\x1b[31m\\u202e\\u009b\\xffcod.exe\\x0ax";
 
 struct Home {
   TempDir tmp;
@@ -76,6 +81,24 @@ TEST(TerminalOutput, ErrorsEscapeWhatTheUserGaveAndKeepOurOwnLines) {
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out, home.run({"--help"}, false, false).out);
   EXPECT_EQ(help.out.find("\\x0a"), std::string::npos);
+}
+
+// `--verbose` lines are read on a terminal even when they went to a file or a pipe first
+// (a log, `less`): they are inert wherever they go, the same to a terminal as to a pipe.
+TEST(TerminalOutput, TraceLinesAreInertWhereverTheyGo) {
+  const Home home;
+  const std::string mount_line =
+      "[詳細] マウント 1: \"" + home.tmp.path() +
+      "/h\\x1b]0;pwned\\x07\\x1b[31m\\u202e\\u009b\\xffcod.exe\\nx/Google Drive\"\n";
+  for (const bool err_terminal : {false, true}) {
+    SCOPED_TRACE(err_terminal ? "to a terminal" : "to a pipe");
+    const RunResult run = home.run({"-v", "--print-only", kMyDriveUrl}, false, err_terminal);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find(mount_line), std::string::npos) << run.err;
+    for (const std::string raw : {"\x1b", "\x07", "\xC2\x9B", "\xE2\x80\xAE", "\xFF"}) {
+      EXPECT_EQ(run.err.find(raw), std::string::npos) << ::testing::PrintToString(raw);
+    }
+  }
 }
 
 }  // namespace

@@ -73,6 +73,15 @@ RunResult run_binary(const std::string& binary, const std::vector<std::string>& 
   if (::pipe(out_pipe) || ::pipe(err_pipe) || ::pipe(in_pipe)) throw std::runtime_error("pipe");
   if (options.stdout_terminal) _use_terminal(out_pipe);
   if (options.stderr_terminal) _use_terminal(err_pipe);
+  if (options.stdout_file) {
+    const int file = ::open(options.stdout_file->c_str(),
+                            (options.stdout_file_read_only ? O_RDONLY : O_WRONLY) | O_CLOEXEC);
+    if (file < 0) throw std::runtime_error("cannot open " + *options.stdout_file);
+    ::close(out_pipe[0]);
+    ::close(out_pipe[1]);
+    out_pipe[0] = -1;  // nothing to read
+    out_pipe[1] = file;
+  }
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);

@@ -66,6 +66,18 @@ RunResult run_binary(const std::string& binary, const std::vector<std::string>& 
   _pipe(in_read, in_write, true);
   _pipe(out_read, out_write, false);
   _pipe(err_read, err_write, false);
+  if (options.stdout_file) {
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    const std::wstring name = sys::widen(*options.stdout_file);
+    const HANDLE file = ::CreateFileW(
+        name.c_str(), options.stdout_file_read_only ? GENERIC_READ : GENERIC_WRITE,
+        FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+      throw std::runtime_error("cannot open " + *options.stdout_file);
+    out_read.close();  // nothing to read
+    out_write.close();
+    out_write.h = file;
+  }
 
   std::vector<std::string> argv{binary};
   argv.insert(argv.end(), args.begin(), args.end());
@@ -104,7 +116,7 @@ RunResult run_binary(const std::string& binary, const std::vector<std::string>& 
 
   RunResult result;
   std::thread err_reader([&] { _read_all(err_read.h, result.err); });
-  _read_all(out_read.h, result.out);
+  if (out_read.h != nullptr) _read_all(out_read.h, result.out);
   err_reader.join();
   ::WaitForSingleObject(process.h, INFINITE);
   DWORD code = 0;

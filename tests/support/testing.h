@@ -67,6 +67,11 @@ struct RunOptions {
   /// Standard output / error lead into a pipe that nobody reads: a write gets a broken pipe.
   bool stdout_broken = false;
   bool stderr_broken = false;
+  /// Standard output is this file instead of a pipe, opened for writing ("/dev/full": every
+  /// write finds the disk full), or with `stdout_file_read_only` for reading only, so that
+  /// every write fails; `out` stays empty.
+  std::optional<std::string> stdout_file = std::nullopt;
+  bool stdout_file_read_only = false;
   /// POSIX: standard output / error is a pseudo-terminal (raw mode) instead of a pipe; what
   /// the child writes there is captured all the same.
   bool stdout_terminal = false;

@@ -5,7 +5,7 @@
 namespace vantrel::sys {
 namespace {
 
-TEST(NotificationMarkup, EscapesWhatAServerReadsAsMarkupAndNothingElse) {
+TEST(NotificationMarkup, EscapesWhatNotifySendOrTheServerWouldDecodeAndNothingElse) {
   struct Case {
     const char* text;
     const char* markup;
@@ -19,6 +19,18 @@ TEST(NotificationMarkup, EscapesWhatAServerReadsAsMarkupAndNothingElse) {
       {"&amp; &#60;", "&amp;amp; &amp;#60;"},
       {"\"quoted\" 'single'", "&quot;quoted&quot; &apos;single&apos;"},
       {"<a href='x'>フォルダ</a>", "&lt;a href=&apos;x&apos;&gt;フォルダ&lt;/a&gt;"},
+      // notify-send decodes backslash escapes before the server reads the markup.
+      {"\\074b\\076bold\\074/b\\076", "\\\\074b\\\\076bold\\\\074/b\\\\076"},
+      {"C:\\Users\\<me>\\n", "C:\\\\Users\\\\&lt;me&gt;\\\\n"},
+      {"a\nb\tc", "a\nb\tc"},
+      // Each maximal invalid sequence becomes one U+FFFD; valid text around it stays.
+      {"\xFF"
+       "x",
+       "\uFFFD"
+       "x"},
+      {"日本\xE8\xAA"
+       "/\xC0\xAF",
+       "日本\uFFFD/\uFFFD\uFFFD"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.text);

@@ -10,9 +10,9 @@
 #include "support/testing.h"
 #include "vantrel/errors.h"
 #include "vantrel/resolve/cascade.h"
-#include "vantrel/sys/sqlite_db.h"
 #include "vantrel/sys/fs.h"
 #include "vantrel/sys/platform.h"
+#include "vantrel/sys/sqlite_db.h"
 #include "vantrel/sys/unicode.h"
 #include "vantrel/urlparse.h"
 
@@ -242,7 +242,7 @@ TEST_F(Lookup, ReadsDatabasesNewestFirstAndAllOfThem) {
   EXPECT_EQ(resolve(folder("1OnlyOlder")).path, my_drive + "/OnlyOlder");
   const ResolveResult both = resolve(folder("1Both"));
   EXPECT_EQ(both.path, my_drive + "/InNewest");
-  EXPECT_EQ(both.note, ambiguous_note(my_drive + "/InNewest", 1));
+  EXPECT_FALSE(both.note) << "one mount root: no note of several accounts";
 
   set_mtime(older.path(), 1'700'000'300);
   EXPECT_EQ(resolve(folder("1Both")).path, my_drive + "/InOlder");
@@ -309,8 +309,9 @@ TEST_F(Lookup, FallsBackToTheNearestExistingFolderWhenAllowed) {
   const ResolveResult result = resolve(folder("1C"));
   EXPECT_EQ(result.path, my_drive + "/A");
   EXPECT_EQ(result.source, SOURCE_PARENT_FALLBACK);
-  // The shorter suffixes lead to the mount root and its shortcut-target folder.
-  EXPECT_EQ(result.note, std::string(kFallbackNote) + " / " + ambiguous_note(my_drive + "/A", 2));
+  // The shorter suffixes lead to the mount root and its shortcut-target folder too, all under
+  // the one mount root: no note of several accounts.
+  EXPECT_EQ(result.note, kFallbackNote);
   EXPECT_EQ(failure(folder("1C"), false).first, "S4");
 
   // An exact match anywhere wins over every fallback.
@@ -469,7 +470,7 @@ TEST(ParentChain, RebuildsNamesFromTheTopMostAncestorReached) {
   }
 }
 
-TEST(Pick, DropsSameResolvedPathsAndNotesTheOthers) {
+TEST(Pick, DropsSameResolvedPathsAndNotesTheOthersOfSeveralMounts) {
   if (!testing::symlinks_available()) GTEST_SKIP() << "same resolved paths come from a link";
   TempDir tmp;
   make_dirs(tmp / "real/a");
@@ -482,23 +483,28 @@ TEST(Pick, DropsSameResolvedPathsAndNotesTheOthers) {
                          .source = "metadata",
                          .note = std::move(note)};
   };
-  EXPECT_FALSE(_pick({}));
+  EXPECT_FALSE(_pick({}, 2));
 
   const std::optional<ResolveResult> single =
-      _pick({match(tmp / "link/a", std::nullopt), match(tmp / "real/a", std::nullopt)});
+      _pick({match(tmp / "link/a", std::nullopt), match(tmp / "real/a", std::nullopt)}, 2);
   ASSERT_TRUE(single);
   EXPECT_EQ(single->path, tmp / "link/a");
   EXPECT_FALSE(single->note);
 
-  const std::optional<ResolveResult> several =
-      _pick({match(tmp / "real/a", std::nullopt), match(tmp / "b", std::nullopt),
-             match(tmp / "link/a", std::nullopt), match(tmp / "missing", std::nullopt)});
-  EXPECT_EQ(several->note, ambiguous_note(tmp / "real/a", 2));
+  const std::vector<ResolveResult> several = {
+      match(tmp / "real/a", std::nullopt), match(tmp / "b", std::nullopt),
+      match(tmp / "link/a", std::nullopt), match(tmp / "missing", std::nullopt)};
+  EXPECT_EQ(_pick(several, 2)->note, ambiguous_note(tmp / "real/a", 2));
+  // One mount root is one account: the first is taken, and no note speaks of others.
+  const std::optional<ResolveResult> one_mount = _pick(several, 1);
+  EXPECT_EQ(one_mount->path, tmp / "real/a");
+  EXPECT_FALSE(one_mount->note);
 
-  const std::optional<ResolveResult> noted =
-      _pick({match(tmp / "b", "first"), match(tmp / "real/a", "second")});
-  EXPECT_EQ(noted->note, "first / " + ambiguous_note(tmp / "b", 1));
-  EXPECT_EQ(_pick({match(tmp / "b", "alone")})->note, "alone");
+  const std::vector<ResolveResult> noted = {match(tmp / "b", "first"),
+                                            match(tmp / "real/a", "second")};
+  EXPECT_EQ(_pick(noted, 2)->note, "first / " + ambiguous_note(tmp / "b", 1));
+  EXPECT_EQ(_pick(noted, 1)->note, "first");
+  EXPECT_EQ(_pick({match(tmp / "b", "alone")}, 2)->note, "alone");
 }
 
 }  // namespace

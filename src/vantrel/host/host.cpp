@@ -1,7 +1,10 @@
 #include "vantrel/host/host.h"
 
 #include <exception>
+#include <optional>
+#include <string>
 
+#include "vantrel/errors.h"
 #include "vantrel/host/protocol.h"
 #include "vantrel/link.h"
 #include "vantrel/run.h"
@@ -16,7 +19,17 @@ constexpr std::string_view kProgram = "vantrel-browser-host";
 constexpr std::string_view kEmptyUrl =
     "url が空です。開く Google Drive / Docs のページの URL を渡してください。";
 
-bool _answer(const std::string& json) { return sys::write_stdout(frame(json)); }
+// Writes the answer; false when it could not be. A failure other than a broken pipe (the
+// browser gone, which hears nothing either way) is also reported on standard error.
+bool _answer(const std::string& json) {
+  const std::optional<sys::WriteError> failed = sys::write_stdout(frame(json));
+  if (!failed) return true;
+  if (!failed->broken_pipe) {
+    sys::write_line_stderr(std::string(kProgram) + ": " + std::string(errors::STDOUT_WRITE_FAILED) +
+                           failed->reason);
+  }
+  return false;
+}
 
 int _run() {
   const ReadMessage message = read_message(sys::read_stdin);

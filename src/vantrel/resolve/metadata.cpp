@@ -208,7 +208,7 @@ class Search {
   const std::vector<ResolveResult>& exact_matches() const { return exact_; }
 
   std::optional<ResolveResult> result() {
-    if (!exact_.empty()) return _pick(exact_);
+    if (!exact_.empty()) return _pick(exact_, roots_.size());
     if (!allow_fallback_) return std::nullopt;
     std::vector<ResolveResult> parents;
     for (const Missing& missing : missing_) {
@@ -227,7 +227,7 @@ class Search {
                                       .source = std::string(SOURCE_PARENT_FALLBACK),
                                       .note = std::string(kFallbackNote)});
     }
-    return _pick(parents);
+    return _pick(parents, roots_.size());
   }
 
  private:
@@ -459,7 +459,7 @@ std::vector<ResolveResult> metadata_matches(const std::vector<std::string>& clou
   return search.exact_matches();
 }
 
-std::optional<ResolveResult> _pick(const std::vector<ResolveResult>& matches) {
+std::optional<ResolveResult> _pick(const std::vector<ResolveResult>& matches, size_t mount_count) {
   if (matches.empty()) return std::nullopt;
   std::vector<const ResolveResult*> distinct;
   std::unordered_set<std::string> keys;
@@ -471,7 +471,9 @@ std::optional<ResolveResult> _pick(const std::vector<ResolveResult>& matches) {
       distinct.push_back(&match);
   }
   ResolveResult chosen = *distinct.front();
-  if (distinct.size() > 1) {
+  // The note speaks of several accounts, which take several mount roots: under one, the first
+  // match is taken without a word.
+  if (distinct.size() > 1 && mount_count > 1) {
     std::string s3 = ambiguous_note(chosen.path, distinct.size() - 1);
     chosen.note = chosen.note ? *chosen.note + " / " + s3 : s3;
   }

@@ -1,6 +1,7 @@
 // The first item stage: the client's metadata databases, read-only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -39,7 +40,8 @@ std::vector<ResolveResult> metadata_matches(const std::vector<std::string>& clou
                                             std::string_view item_id);
 
 /// The first of `matches` after dropping those whose resolved path equals an earlier one's;
-/// with several left, its note gains the S3 note (after " / " when it has one already).
-std::optional<ResolveResult> _pick(const std::vector<ResolveResult>& matches);
+/// with several left and more than one mount root (`mount_count`), its note gains the S3
+/// note (after " / " when it has one already).
+std::optional<ResolveResult> _pick(const std::vector<ResolveResult>& matches, size_t mount_count);
 
 }  // namespace vantrel::resolve

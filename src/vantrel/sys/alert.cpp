@@ -1,11 +1,14 @@
 #include "vantrel/sys/alert.h"
 
+#include "vantrel/sys/text.h"
+
 namespace vantrel::sys {
 
 std::string notification_markup(std::string_view text) {
+  const std::string valid = utf8_sanitize(text);
   std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
+  out.reserve(valid.size());
+  for (const char c : valid) {
     switch (c) {
       case '&':
         out += "&amp;";
@@ -21,6 +24,9 @@ std::string notification_markup(std::string_view text) {
         break;
       case '\'':
         out += "&apos;";
+        break;
+      case '\\':
+        out += "\\\\";
         break;
       default:
         out += c;

@@ -13,8 +13,11 @@ namespace vantrel::sys {
 /// notify-send that cannot start, fails or hangs (10 s) is let go. Never throws.
 void show_alert(std::string_view title, std::string_view message);
 
-/// `text` as a notification body, which notification servers read as a subset of HTML:
-/// & < > " ' written as the entities &amp; &lt; &gt; &quot; &apos;, the rest unchanged.
+/// `text` as notify-send's body argument, made so that the notification shows `text` itself.
+/// notify-send decodes backslash escapes in the body (\074 is "<", \n a line break) and the
+/// server then reads it as a subset of HTML: each backslash is doubled, & < > " ' are written
+/// as the entities &amp; &lt; &gt; &quot; &apos;, and each maximal invalid UTF-8 sequence
+/// becomes U+FFFD (a message on the session bus must be UTF-8); the rest is unchanged.
 std::string notification_markup(std::string_view text);
 
 }  // namespace vantrel::sys

@@ -13,10 +13,11 @@ namespace {
 // A console takes UTF-16 through WriteConsoleW, whatever its code page; a pipe or a file gets
 // the UTF-8 bytes as they are.
 // Writes the line; on a broken pipe ends the process with status 0, or with `keep_going`
-// returns false.
-bool _write_line(DWORD which, std::string_view text, bool keep_going = false) {
+// returns the broken pipe like any other failure. Without a handle there is nothing to write
+// to, and nothing fails.
+std::optional<WriteError> _write_line(DWORD which, std::string_view text, bool keep_going = false) {
   const HANDLE handle = ::GetStdHandle(which);
-  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return true;
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return std::nullopt;
   DWORD mode = 0;
   if (::GetConsoleMode(handle, &mode)) {
     const std::wstring wide = widen(terminal_inert(text) + '\n');
@@ -24,14 +25,14 @@ bool _write_line(DWORD which, std::string_view text, bool keep_going = false) {
     size_t left = wide.size();
     while (left > 0) {
       DWORD written = 0;
-      if (!::WriteConsoleW(handle, data, static_cast<DWORD>(left), &written, nullptr) ||
-          written == 0) {
-        return true;
+      if (!::WriteConsoleW(handle, data, static_cast<DWORD>(left), &written, nullptr)) {
+        return WriteError{system_message(::GetLastError())};
       }
+      if (written == 0) return WriteError{system_message(ERROR_WRITE_FAULT)};
       data += written;
       left -= written;
     }
-    return true;
+    return std::nullopt;
   }
   std::string line(text);
   line += '\n';
@@ -43,12 +44,13 @@ bool _write_line(DWORD which, std::string_view text, bool keep_going = false) {
       const DWORD error = ::GetLastError();
       const bool broken = error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA;
       if (broken && !keep_going) ::ExitProcess(0);
-      return !broken;
+      return WriteError{system_message(error), broken};
     }
+    if (written == 0) return WriteError{system_message(ERROR_WRITE_FAULT)};
     data += written;
     left -= written;
   }
-  return true;
+  return std::nullopt;
 }
 
 bool g_stderr_broken = false;
@@ -57,12 +59,16 @@ bool g_stderr_broken = false;
 
 void prepare_output() {}
 
-void write_line_stdout(std::string_view text) { _write_line(STD_OUTPUT_HANDLE, text); }
+std::optional<WriteError> write_line_stdout(std::string_view text) {
+  return _write_line(STD_OUTPUT_HANDLE, text);
+}
 
 void write_line_stderr(std::string_view text) { _write_line(STD_ERROR_HANDLE, text); }
 
 void write_aside_stderr(std::string_view text) {
-  if (!g_stderr_broken) g_stderr_broken = !_write_line(STD_ERROR_HANDLE, text, true);
+  if (g_stderr_broken) return;
+  const std::optional<WriteError> error = _write_line(STD_ERROR_HANDLE, text, true);
+  g_stderr_broken = error && error->broken_pipe;
 }
 
 }  // namespace vantrel::sys

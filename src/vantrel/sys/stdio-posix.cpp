@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <system_error>
 
 #include "vantrel/sys/stdio.h"
 
@@ -20,14 +21,17 @@ size_t read_stdin(char* buffer, size_t size) {
   return got;
 }
 
-bool write_stdout(std::string_view bytes) {
+std::optional<WriteError> write_stdout(std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (n < 0) {
+      const int error = errno;
+      if (error == EINTR) continue;
+      return WriteError{std::generic_category().message(error), error == EPIPE};
+    }
     bytes.remove_prefix(static_cast<size_t>(n));
   }
-  return true;
+  return std::nullopt;
 }
 
 }  // namespace vantrel::sys

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "vantrel/sys/stdio.h"
+#include "vantrel/sys/wide-win32.h"
 
 namespace vantrel::sys {
 
@@ -30,18 +31,22 @@ size_t read_stdin(char* buffer, size_t size) {
   return got;
 }
 
-bool write_stdout(std::string_view bytes) {
+std::optional<WriteError> write_stdout(std::string_view bytes) {
   const HANDLE handle = ::GetStdHandle(STD_OUTPUT_HANDLE);
-  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return false;
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
+    return WriteError{system_message(ERROR_INVALID_HANDLE)};
+  }
   while (!bytes.empty()) {
     DWORD n = 0;
-    if (!::WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr) ||
-        n == 0) {
-      return false;
+    if (!::WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr)) {
+      const DWORD error = ::GetLastError();
+      return WriteError{system_message(error),
+                        error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA};
     }
+    if (n == 0) return WriteError{system_message(ERROR_WRITE_FAULT)};
     bytes.remove_prefix(n);
   }
-  return true;
+  return std::nullopt;
 }
 
 }  // namespace vantrel::sys

@@ -2,7 +2,10 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
+
+#include "vantrel/sys/output.h"
 
 namespace vantrel::sys {
 
@@ -13,7 +16,8 @@ void prepare_binary_stdio();
 /// Reads up to `size` bytes of standard input; fewer only at its end (or on a read error).
 size_t read_stdin(char* buffer, size_t size);
 
-/// Writes all of `bytes` to standard output; false when it cannot.
-bool write_stdout(std::string_view bytes);
+/// Writes all of `bytes` to standard output; the failure when it cannot (a broken pipe among
+/// them, marked as such), no value once everything is written.
+[[nodiscard]] std::optional<WriteError> write_stdout(std::string_view bytes);
 
 }  // namespace vantrel::sys

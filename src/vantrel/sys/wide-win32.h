@@ -12,4 +12,8 @@ std::wstring widen(std::string_view utf8);
 /// UTF-16 to UTF-8; each unpaired surrogate becomes U+FFFD.
 std::string narrow(std::wstring_view wide);
 
+/// The system's message for the error code `error` (a GetLastError value) in UTF-8, in the
+/// user's language, without the line break that ends it; "error N" when there is none.
+std::string system_message(unsigned long error);
+
 }  // namespace vantrel::sys
