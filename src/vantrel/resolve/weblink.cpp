@@ -189,10 +189,11 @@ bool _has_chain(SqliteDb& con, std::int64_t stable_id, const std::vector<std::st
   return false;
 }
 
-// The database's live item with one of the expected chains, the first by stable id; sets
-// `deleted` when a deleted item has one. Throws SqliteError.
+// The database's live item with one of the expected chains, the first by stable id; adds to
+// `deleted` the ids of deleted items met before it that have one. Throws SqliteError.
 std::optional<std::string> _find_in(SqliteDb& con, const std::vector<Expected>& forms,
-                                    const std::string& last_name, bool is_folder, bool& deleted) {
+                                    const std::string& last_name, bool is_folder,
+                                    std::vector<std::string>& deleted) {
   con.add_text_function(kNfdFunction, _nfd_for_sql);
   std::vector<std::optional<std::int64_t>> anchors;
   for (const Expected& form : forms) {
@@ -214,7 +215,7 @@ std::optional<std::string> _find_in(SqliteDb& con, const std::vector<Expected>& 
     const std::optional<SqliteRow> row = con.query_one(kRowQuery, *stable_id);
     if (!row || row->size() < 3 || row->front().is_null) continue;
     if (!(*row)[2].is_null && (*row)[2].integer != 0) {
-      deleted = true;
+      deleted.push_back((*row)[0].text);
       continue;
     }
     const bool row_is_folder = !(*row)[1].is_null && (*row)[1].integer != 0;
@@ -293,7 +294,7 @@ std::string _id_from_databases(const std::vector<Expected>& forms, const std::st
       continue;
     }
     answered = true;
-    bool deleted_here = false;
+    std::vector<std::string> deleted_here;
     std::optional<std::string> id;
     try {
       id = _find_in(*con, forms, last_name, is_folder, deleted_here);
@@ -301,11 +302,14 @@ std::string _id_from_databases(const std::vector<Expected>& forms, const std::st
       last_err = error.what();  // what this database gave so far stands
       _trace_db(dbs, db, "途中で読めなくなりました: " + *last_err);
     }
-    deleted = deleted || deleted_here;
+    deleted = deleted || !deleted_here.empty();
     if (id) found.push_back({db, *id});
     if (trace::enabled()) {
-      if (deleted_here) _trace_db(dbs, db, "削除済みの項目があります");
-      _trace_db(dbs, db, id ? "項目 ID " + trace::quoted(*id) : "このパスの項目はありません");
+      for (const std::string& gone : deleted_here) {
+        _trace_db(dbs, db, "項目 ID " + trace::quoted(gone) + "（削除済み）");
+      }
+      if (id) _trace_db(dbs, db, "項目 ID " + trace::quoted(*id));
+      if (!id && deleted_here.empty()) _trace_db(dbs, db, "このパスの項目はありません");
     }
   }
   const auto distinct = [](const std::vector<Found>& all) {
