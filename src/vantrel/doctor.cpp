@@ -254,18 +254,26 @@ std::optional<std::string> _ini_value(std::string_view text, std::string_view gr
   return std::nullopt;
 }
 
+// The non-empty parts of `text` between the separators `separator`.
+std::vector<std::string> _split(std::string_view text, char separator) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find(separator, start);
+    if (end == std::string_view::npos) end = text.size();
+    if (end > start) parts.emplace_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
 // The absolute folders of a colon-separated XDG variable, or of its default.
 std::vector<std::string> _xdg_dirs(std::string_view variable, std::string_view fallback) {
   std::string value = sys::get_env(variable).value_or("");
   if (value.empty()) value = fallback;
   std::vector<std::string> dirs;
-  size_t start = 0;
-  while (start <= value.size()) {
-    size_t end = value.find(':', start);
-    if (end == std::string::npos) end = value.size();
-    std::string dir = value.substr(start, end - start);
+  for (std::string& dir : _split(value, ':')) {
     if (dir.starts_with('/')) dirs.push_back(std::move(dir));
-    start = end + 1;
   }
   return dirs;
 }
@@ -288,14 +296,9 @@ Check _linux_link_handler() {
     application_dirs.push_back(sys::join(dir, "applications"));
   }
   // "gnome-mimeapps.list" (of each desktop in XDG_CURRENT_DESKTOP) before "mimeapps.list".
-  const std::string current = sys::get_env("XDG_CURRENT_DESKTOP").value_or("");
   std::vector<std::string> list_names;
-  for (size_t start = 0; start < current.size();) {
-    size_t end = current.find(':', start);
-    if (end == std::string::npos) end = current.size();
-    if (end > start)
-      list_names.push_back(sys::ascii_lower(current.substr(start, end - start)) + "-mimeapps.list");
-    start = end + 1;
+  for (const std::string& desktop : _split(sys::get_env("XDG_CURRENT_DESKTOP").value_or(""), ':')) {
+    list_names.push_back(sys::ascii_lower(desktop) + "-mimeapps.list");
   }
   list_names.push_back("mimeapps.list");
   std::vector<std::string> config_dirs{_xdg_home("XDG_CONFIG_HOME", ".config")};
@@ -309,18 +312,6 @@ Check _linux_link_handler() {
     for (const std::string& name : list_names) list_files.push_back(sys::join(dir, name));
   }
 
-  // The desktop entries named by a "a.desktop;b.desktop;" value, in order.
-  const auto entries_of = [](const std::string& value) {
-    std::vector<std::string> ids;
-    size_t start = 0;
-    while (start < value.size()) {
-      size_t end = value.find(';', start);
-      if (end == std::string::npos) end = value.size();
-      if (end > start) ids.push_back(value.substr(start, end - start));
-      start = end + 1;
-    }
-    return ids;
-  };
   const auto find_entry = [&](const std::string& id) -> std::optional<std::string> {
     for (const std::string& dir : application_dirs) {
       std::string path = sys::join(dir, id);
@@ -334,7 +325,8 @@ Check _linux_link_handler() {
   std::optional<std::pair<std::string, std::string>> chosen;  // id, entry file
   const auto consider = [&](const std::optional<std::string>& value) {
     if (chosen || !value) return;
-    for (const std::string& id : entries_of(*value)) {
+    // "a.desktop;b.desktop;": the desktop entries, in order.
+    for (const std::string& id : _split(*value, ';')) {
       if (!named) named = id;
       if (std::optional<std::string> entry = find_entry(id)) {
         chosen = {id, *entry};
