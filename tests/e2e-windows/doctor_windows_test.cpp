@@ -61,7 +61,7 @@ TEST(WindowsDoctor, RegisteredPiecesAreOkAndEachMissingOneIsReported) {
   if (key_exists(kLinkKey) || key_exists(kChromeKey)) {
     GTEST_SKIP() << "vantrel is registered in this Wine prefix already";
   }
-  const RegistryCleanup cleanup;
+  const RegistryCleanup cleanup{};
   TempDir tmp;
   const std::string profile = tmp / "Users\\山田 太郎";
   const std::string local = profile + "\\AppData\\Local";

@@ -126,9 +126,16 @@ const Variant kVariants[] = {
     {"windows", sys::Platform::windows, kVantrelSimWindows, kBrowserHostSimWindows},
 };
 
-// macOS: the item-id attribute on the My Drive folder, as the client sets it.
-void set_item_id(const DoctorHome& home) {
-  ASSERT_EQ(set_xattr(home.root() + "/My Drive", resolve::XATTR_ITEM_ID, "0AMyDriveRoot"), 0);
+// macOS: the item-id attribute on the My Drive folder, as the client sets it. False when the
+// file system here keeps no attributes: the macOS runs are then left out (a failure under CI),
+// the others still run.
+bool set_item_id(const DoctorHome& home) {
+  if (const std::string problem = xattrs_refused(home.root()); !problem.empty()) {
+    if (in_ci()) ADD_FAILURE() << problem;
+    return false;
+  }
+  EXPECT_EQ(set_xattr(home.root() + "/My Drive", resolve::XATTR_ITEM_ID, "0AMyDriveRoot"), 0);
+  return true;
 }
 
 TEST(Doctor, HealthySetupIsAllOkOnEachPlatform) {
@@ -174,10 +181,7 @@ TEST(Doctor, HealthySetupIsAllOkOnEachPlatform) {
     const Variant& v = kVariants[i];
     SCOPED_TRACE(v.name);
     const DoctorHome home(v.platform, v.binary, v.host);
-    if (v.platform == sys::Platform::macos) {
-      VANTREL_REQUIRE_XATTRS(home.root());
-      set_item_id(home);
-    }
+    if (v.platform == sys::Platform::macos && !set_item_id(home)) continue;
     const RunResult run = home.run();
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_EQ(run.out, home.filled(kExpected[i], v.host));
@@ -380,10 +384,7 @@ TEST(Doctor, EachMissingPieceHasItsLineAndOnlyEssentialOnesFail) {
       if ((c.variants & which_of(v.platform)) == 0) continue;
       SCOPED_TRACE(std::string(v.name) + ": " + c.name);
       const DoctorHome home(v.platform, v.binary, v.host);
-      if (v.platform == sys::Platform::macos) {
-        VANTREL_REQUIRE_XATTRS(home.root());
-        set_item_id(home);
-      }
+      if (v.platform == sys::Platform::macos && !set_item_id(home)) continue;
       c.take_away(home);
       const RunResult run = home.run();
       // Essential where the client exists, a warning elsewhere.
