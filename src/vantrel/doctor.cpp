@@ -183,7 +183,9 @@ bool _check_databases(std::vector<Check>& checks) {
 void _check_attribute(std::vector<Check>& checks, const std::vector<std::string>& roots) {
   const std::string name(resolve::XATTR_ITEM_ID);
   for (size_t i = 0; i < roots.size(); ++i) {
-    const std::string label = _numbered("項目 ID の属性（マウント", i, roots.size()) + "）";
+    const std::string label =
+        roots.size() == 1 ? std::string("アイテム ID の拡張属性")
+                          : "アイテム ID の拡張属性（マウント " + std::to_string(i + 1) + "）";
     std::string folder;
     try {
       folder = resolve::my_drive_path(roots[i]);
@@ -288,7 +290,7 @@ std::string _xdg_home(std::string_view variable, std::string_view home_relative)
 // (xdg-mime would start a program): the defaults of the mimeapps.list files, then, folder by
 // folder, their added associations and the desktop database (mimeinfo.cache).
 Check _linux_link_handler() {
-  constexpr std::string_view kLabel = "vantrel: リンクの受け手";
+  constexpr std::string_view kLabel = "vantrel: リンクを開くアプリ";
   constexpr std::string_view kType = "x-scheme-handler/vantrel";
   std::vector<std::string> application_dirs{
       sys::join(_xdg_home("XDG_DATA_HOME", ".local/share"), "applications")};
@@ -383,7 +385,7 @@ Check _linux_link_handler() {
 
 // Windows: the command registered for the scheme, and its program.
 Check _windows_link_handler() {
-  constexpr std::string_view kLabel = "vantrel: リンクの受け手";
+  constexpr std::string_view kLabel = "vantrel: リンクを開くアプリ";
   constexpr std::string_view kKey = "Software\\Classes\\vantrel\\shell\\open\\command";
   struct Hive {
     sys::RegistryRoot root;
@@ -410,7 +412,7 @@ Check _windows_link_handler() {
 
 // macOS: the applet the installer builds in ~/Applications.
 Check _macos_link_handler() {
-  constexpr std::string_view kLabel = "vantrel: リンクの受け手";
+  constexpr std::string_view kLabel = "vantrel: リンクを開くアプリ";
   const std::string app = resolve::home_path("Applications/Vantrel.app");
   const std::string plist = _join_all(app, "Contents/Info.plist");
   if (!sys::is_dir(app)) {
@@ -576,7 +578,7 @@ void _check_browsers(std::vector<Check>& checks) {
       skipped.push_back(browser.name);
       continue;
     }
-    const std::string label = "ブラウザ拡張のホスト（" + browser.name + "）";
+    const std::string label = "拡張機能のホスト（" + browser.name + "）";
     std::optional<std::string> manifest;
     std::string looked;
     if constexpr (kWindows) {
@@ -608,8 +610,8 @@ void _check_browsers(std::vector<Check>& checks) {
     }
   }
   if (!skipped.empty()) {
-    checks.push_back({"ブラウザ拡張のホスト", Severity::info,
-                      "インストールされていないため確かめていません: " + _listed(skipped)});
+    checks.push_back({"拡張機能のホスト", Severity::info,
+                      "インストールされていないので確かめていないブラウザ: " + _listed(skipped)});
   }
 }
 

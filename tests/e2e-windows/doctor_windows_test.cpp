@@ -88,9 +88,10 @@ TEST(WindowsDoctor, RegisteredPiecesAreOkAndEachMissingOneIsReported) {
            "Drive のマウント: OK（" + profile + "\\Google Drive）",
            // The database's path as the tool joins it; its age.
            std::string("メタデータ DB（1234）: OK（"),
-           "vantrel: リンクの受け手: OK（HKCU\\Software\\Classes\\vantrel\\shell\\open\\command: " +
+           "vantrel: リンクを開くアプリ: "
+           "OK（HKCU\\Software\\Classes\\vantrel\\shell\\open\\command: " +
                command + "）",
-           "ブラウザ拡張のホスト（Chrome）: OK（" + manifest + " → " + host + "）",
+           "拡張機能のホスト（Chrome）: OK（" + manifest + " → " + host + "）",
            std::string("フォルダを開くプログラム（explorer）: OK（"),
        }) {
     EXPECT_NE(r.out.find("\n" + line), std::string::npos) << line << "\nnot in\n" << r.out;
@@ -101,20 +102,21 @@ TEST(WindowsDoctor, RegisteredPiecesAreOkAndEachMissingOneIsReported) {
   set_default_value(kLinkCommandKey, "\"" + tmp / "gone\\vantrel-link.exe" + "\" -- \"%1\"");
   r = run_vantrel({"--doctor"}, windows_env(profile), tmp.path());
   EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_NE(r.out.find("\nvantrel: リンクの受け手: ［注意］登録されたプログラムがありません"),
+  EXPECT_NE(r.out.find("\nvantrel: リンクを開くアプリ: ［注意］登録されたプログラムがありません"),
             std::string::npos)
       << r.out;
 
   ::RegDeleteTreeW(HKEY_CURRENT_USER, kLinkKey);
   r = run_vantrel({"--doctor"}, windows_env(profile), tmp.path());
   EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_NE(r.out.find("\nvantrel: リンクの受け手: ［注意］登録されていません"), std::string::npos)
+  EXPECT_NE(r.out.find("\nvantrel: リンクを開くアプリ: ［注意］登録されていません"),
+            std::string::npos)
       << r.out;
 
   ::RegDeleteTreeW(HKEY_CURRENT_USER, kChromeKey);
   r = run_vantrel({"--doctor"}, windows_env(profile), tmp.path());
   EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_NE(r.out.find("\nブラウザ拡張のホスト（Chrome）: ［注意］マニフェストがありません"),
+  EXPECT_NE(r.out.find("\n拡張機能のホスト（Chrome）: ［注意］マニフェストがありません"),
             std::string::npos)
       << r.out;
 

@@ -141,14 +141,14 @@ bool set_item_id(const DoctorHome& home) {
 TEST(Doctor, HealthySetupIsAllOkOnEachPlatform) {
   const std::string kFresh = "メタデータ DB（" + kAccount + "）: OK（{db}、最終更新 1 分以内）\n";
   const std::string kSkipped =
-      "ブラウザ拡張のホスト: インストールされていないため確かめていません: ";
+      "拡張機能のホスト: インストールされていないので確かめていないブラウザ: ";
   const std::string kAllOk = "結果: 問題は見つかりませんでした。\n";
   const std::string kExpected[] = {
       // native
       kHeading + "（Linux など）\n" + "Drive のマウント: OK（{root}）\n" + kFresh +
-          "vantrel: リンクの受け手: OK（vantrel.desktop: {home}/.local/share/applications/"
+          "vantrel: リンクを開くアプリ: OK（vantrel.desktop: {home}/.local/share/applications/"
           "vantrel.desktop → {link}）\n"
-          "ブラウザ拡張のホスト（Chrome）: OK（{home}/.config/google-chrome/NativeMessagingHosts/"
+          "拡張機能のホスト（Chrome）: OK（{home}/.config/google-chrome/NativeMessagingHosts/"
           "dev.vantrel.host.json → {host}）\n" +
           kSkipped + "Chromium、Edge、Brave、Firefox\n" +
           "フォルダを開くプログラム（xdg-open）: OK（{bin}/xdg-open）\n"
@@ -157,9 +157,9 @@ TEST(Doctor, HealthySetupIsAllOkOnEachPlatform) {
           kAllOk,
       // macos
       kHeading + "（macOS）\n" + "Drive のマウント: OK（{root}）\n" + kFresh +
-          "項目 ID の属性（マウント）: OK（{root}/My Drive）\n"
-          "vantrel: リンクの受け手: OK（{home}/Applications/Vantrel.app）\n"
-          "ブラウザ拡張のホスト（Chrome）: OK（{home}/Library/Application Support/Google/Chrome/"
+          "アイテム ID の拡張属性: OK（{root}/My Drive）\n"
+          "vantrel: リンクを開くアプリ: OK（{home}/Applications/Vantrel.app）\n"
+          "拡張機能のホスト（Chrome）: OK（{home}/Library/Application Support/Google/Chrome/"
           "NativeMessagingHosts/dev.vantrel.host.json → {host}）\n" +
           kSkipped + "Chromium、Edge、Brave、Firefox\n" +
           "フォルダを開くプログラム（open）: OK（{bin}/open）\n"
@@ -169,7 +169,7 @@ TEST(Doctor, HealthySetupIsAllOkOnEachPlatform) {
           kAllOk,
       // windows: the simulated build reads no registry, so the link's handler is missing.
       kHeading + "（Windows）\n" + "Drive のマウント: OK（{root}）\n" + kFresh +
-          "vantrel: リンクの受け手: ［注意］登録されていません（HKCU と HKLM の "
+          "vantrel: リンクを開くアプリ: ［注意］登録されていません（HKCU と HKLM の "
           "Software\\Classes\\vantrel\\shell\\open\\command がありません）。インストーラ（MSI）か "
           "install.ps1 でインストールし直してください\n" +
           kSkipped + "Chrome、Chromium、Edge、Brave、Firefox\n" +
@@ -282,24 +282,24 @@ TEST(Doctor, EachMissingPieceHasItsLineAndOnlyEssentialOnesFail) {
          remove_all(h.root() + "/My Drive");
          make_dirs(h.root() + "/My Drive");
        },
-       "項目 ID の属性（マウント）: ［注意］{root}/My Drive の com.google.drivefs.item-id#S "
+       "アイテム ID の拡張属性: ［注意］{root}/My Drive の com.google.drivefs.item-id#S "
        "を読めません（属性がありません）。",
        0},
       // The link's handler.
       {"no desktop database entry", kNative,
        [](const DoctorHome& h) { remove_all(h.applications() + "/mimeinfo.cache"); },
-       "vantrel: リンクの受け手: ［注意］登録されていません（x-scheme-handler/vantrel "
+       "vantrel: リンクを開くアプリ: ［注意］登録されていません（x-scheme-handler/vantrel "
        "を扱うアプリがありません。",
        0},
       {"no desktop entry", kNative, [](const DoctorHome& h) { remove_all(h.desktop_entry()); },
-       "vantrel: リンクの受け手: ［注意］vantrel.desktop "
+       "vantrel: リンクを開くアプリ: ［注意］vantrel.desktop "
        "が登録されていますが、そのファイルがありません",
        0},
       {"desktop entry's program missing", kNative,
        [](const DoctorHome& h) {
          write_file(h.desktop_entry(), desktop_entry_running("/nonexistent/vantrel-link --"));
        },
-       "vantrel: リンクの受け手: ［注意］vantrel.desktop（{home}/.local/share/applications/"
+       "vantrel: リンクを開くアプリ: ［注意］vantrel.desktop（{home}/.local/share/applications/"
        "vantrel.desktop）の起動するプログラム /nonexistent/vantrel-link が見つかりません。",
        0},
       {"another application chosen in mimeapps.list", kNative,
@@ -308,37 +308,37 @@ TEST(Doctor, EachMissingPieceHasItsLineAndOnlyEssentialOnesFail) {
                     "[Default Applications]\nx-scheme-handler/vantrel=other.desktop;\n");
          write_file(h.applications() + "/other.desktop", desktop_entry_running("xdg-open"));
        },
-       "vantrel: リンクの受け手: ［注意］別のアプリ other.desktop（", 0},
+       "vantrel: リンクを開くアプリ: ［注意］別のアプリ other.desktop（", 0},
       {"no applet", kMacos,
        [](const DoctorHome& h) { remove_all(h.home() + "/Applications/Vantrel.app"); },
-       "vantrel: リンクの受け手: ［注意］Vantrel.app "
+       "vantrel: リンクを開くアプリ: ［注意］Vantrel.app "
        "がありません（{home}/Applications/Vantrel.app）。",
        0},
       {"applet without the scheme", kMacos,
        [](const DoctorHome& h) {
          write_file(h.home() + "/Applications/Vantrel.app/Contents/Info.plist", "<plist></plist>");
        },
-       "vantrel: リンクの受け手: ［注意］Vantrel.app が vantrel: "
+       "vantrel: リンクを開くアプリ: ［注意］Vantrel.app が vantrel: "
        "リンクを受け付ける設定になっていません",
        0},
       // The browser host's manifest.
       {"no manifest", kNative | kMacos,
        [](const DoctorHome& h) { remove_all(h.chrome_manifest()); },
-       "ブラウザ拡張のホスト（Chrome）: ［注意］マニフェストがありません（探した場所: ", 0},
+       "拡張機能のホスト（Chrome）: ［注意］マニフェストがありません（探した場所: ", 0},
       {"no registered manifest", kWindows,
        [](const DoctorHome& h) { make_dirs(h.chrome_folder()); },
-       "ブラウザ拡張のホスト（Chrome）: ［注意］マニフェストがありません（探した場所: HKCU と HKLM "
+       "拡張機能のホスト（Chrome）: ［注意］マニフェストがありません（探した場所: HKCU と HKLM "
        "の "
        "Software\\Google\\Chrome\\NativeMessagingHosts\\dev.vantrel.host）。",
        0},
       {"manifest that is no JSON", kNative | kMacos,
        [](const DoctorHome& h) { write_file(h.chrome_manifest(), "{\"name\": "); },
-       "ブラウザ拡張のホスト（Chrome）: ［注意］マニフェストが JSON として正しくありません", 0},
+       "拡張機能のホスト（Chrome）: ［注意］マニフェストが JSON として正しくありません", 0},
       {"manifest naming a missing host", kNative | kMacos,
        [](const DoctorHome& h) {
          write_file(h.chrome_manifest(), chromium_manifest("/nonexistent/host"));
        },
-       "ブラウザ拡張のホスト（Chrome）: ［注意］マニフェストの指すホスト /nonexistent/host "
+       "拡張機能のホスト（Chrome）: ［注意］マニフェストの指すホスト /nonexistent/host "
        "がありません",
        0},
       {"manifest allowing another extension", kNative | kMacos,
@@ -347,12 +347,12 @@ TEST(Doctor, EachMissingPieceHasItsLineAndOnlyEssentialOnesFail) {
                     replace(chromium_manifest(kBrowserHost), "oeiacmdamoaggklonnndhoinkaioegan",
                             "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"));
        },
-       "ブラウザ拡張のホスト（Chrome）: ［注意］マニフェストが拡張機能を許可していません（"
+       "拡張機能のホスト（Chrome）: ［注意］マニフェストが拡張機能を許可していません（"
        "allowed_origins に chrome-extension://oeiacmdamoaggklonnndhoinkaioegan/ がありません",
        0},
       {"browser not installed", kNative | kMacos,
        [](const DoctorHome& h) { remove_all(h.chrome_folder()); },
-       "ブラウザ拡張のホスト: インストールされていないため確かめていません: "
+       "拡張機能のホスト: インストールされていないので確かめていないブラウザ: "
        "Chrome、Chromium、Edge、Brave、Firefox",
        0},
       // The programs.
