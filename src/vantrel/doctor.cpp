@@ -208,7 +208,7 @@ void _check_attribute(std::vector<Check>& checks, const std::vector<std::string>
         {label, Severity::warning,
          folder + " の " + name + " を読めません（" + why +
              "）。Google Drive for Desktop が動いているか確かめてください。読めないと、メタデータ "
-             "DB にない項目は探せません"});
+             "DB にないアイテムは探せません"});
   }
 }
 
