@@ -5,7 +5,7 @@ _vantrel() {
   local prev=
   ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
   local open_values='files terminal both none'
-  local options='--open --print-only --no-fallback-parent --no-notify --no-promo --quiet --verbose --web --help -h -v'
+  local options='--open --print-only --no-fallback-parent --no-notify --no-promo --quiet --verbose --web --doctor --help -h -v'
 
   # With "=" among the word breaks, "--open=va" arrives as "--open" "=" "va", and right after
   # the "=" the current word is "=" itself.

@@ -10,3 +10,4 @@ complete -c vantrel -l no-promo -d 'ターミナルの2行リンクを出さな�
 complete -c vantrel -l quiet -d '通知もプロモも出さない（VANTREL_QUIET=1 と同じ）'
 complete -c vantrel -s v -l verbose -d '解決の各段階を標準エラーに表示（不具合の報告用）'
 complete -c vantrel -l web -r -F -d 'ローカルのファイル/フォルダの Drive の URL を表示'
+complete -c vantrel -l doctor -d '設定を確かめ、足りないものと対処を表示（不具合の報告用）'

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "vantrel/browsers.h"
+#include "vantrel/doctor.h"
 #include "vantrel/errors.h"
 #include "vantrel/link.h"
 #include "vantrel/openers.h"
@@ -156,6 +157,7 @@ Finish _parse_and_run(const std::vector<std::string>& args, NoAddress no_address
   if (options.quiet) sys::set_env("VANTREL_QUIET", _quiet_value());
   trace::set_enabled(options.verbose);
   try {
+    if (options.doctor) return {doctor::report(), {}};
     return options.web ? _print_web_address(*options.web) : _run(options, no_address);
   } catch (const std::exception& error) {
     return _failure(1, std::string(PROGRAM_NAME) + ": " + error.what());

@@ -24,13 +24,6 @@ constexpr std::string_view kNoFileManagerMessage =
     "この OS ではフォルダを開けません。Drive for Desktop: ";
 constexpr std::string_view kNoTerminalMessage = "利用可能なターミナルが見つかりません。";
 
-/// Where iTerm must be installed for the terminal opener to script it.
-constexpr std::string_view ITERM_APP = "/Applications/iTerm.app";
-
-/// The terminal emulators tried on other systems, most preferred first.
-constexpr std::string_view TERMINAL_EMULATORS[] = {"x-terminal-emulator", "gnome-terminal",
-                                                   "konsole", "xterm"};
-
 // The folder an opener acts on: `directory` when it is a folder, else its parent, which must
 // then be a folder.
 std::string _target_folder(std::string_view directory) {

@@ -16,6 +16,13 @@ inline constexpr std::string_view PROMO_URL =
     "https://" VANTREL_PROMO_HOST
     "/technical-library.html?utm_source=vantrel&utm_medium=terminal&utm_campaign=tools";
 
+/// macOS: where iTerm must be installed for the terminal opener to script it (else Terminal).
+inline constexpr std::string_view ITERM_APP = "/Applications/iTerm.app";
+
+/// Other systems: the terminal emulators tried, most preferred first.
+inline constexpr std::string_view TERMINAL_EMULATORS[] = {"x-terminal-emulator", "gnome-terminal",
+                                                          "konsole", "xterm"};
+
 /// The run is quiet exactly when VANTREL_QUIET is "1"; read afresh at every call.
 bool is_quiet();
 

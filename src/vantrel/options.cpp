@@ -19,7 +19,8 @@ enum class Field {
   no_promo,
   quiet,
   verbose,
-  web
+  web,
+  doctor
 };
 
 // One row of the option table; usage, help and getopt's table are all made from it.
@@ -43,6 +44,8 @@ constexpr OptionSpec kOptions[] = {
     {"quiet", Field::quiet, false, "通知もプロモも出さない（VANTREL_QUIET=1 と同じ）"},
     {"verbose", Field::verbose, false, "解決の各段階を標準エラーに表示（不具合の報告用）", 'v'},
     {"web", Field::web, true, "ローカルのファイル/フォルダの Drive の URL を表示（何も開かない）"},
+    {"doctor", Field::doctor, false,
+     "設定を確かめ、足りないものと対処を表示（何も開かない。不具合の報告に貼り付けてください）"},
 };
 
 constexpr std::string_view kWebMetavar = "PATH";
@@ -174,6 +177,7 @@ ParseOutcome Parser::parse(const std::vector<std::string>& args) const {
       case Field::quiet: outcome.options.quiet = true; break;
       case Field::verbose: outcome.options.verbose = true; break;
       case Field::web: outcome.options.web = optarg; break;
+      case Field::doctor: outcome.options.doctor = true; break;
     }
     if (static_cast<Field>(code - 256) == Field::open) open_given = true;
   }
@@ -181,6 +185,13 @@ ParseOutcome Parser::parse(const std::vector<std::string>& args) const {
   for (int i = optind; i < argc; ++i) {
     if (outcome.options.url) return fail("余分な引数があります: " + storage[static_cast<size_t>(i)]);
     outcome.options.url = storage[static_cast<size_t>(i)];
+  }
+  // --doctor checks the setup alone.
+  if (outcome.options.doctor && outcome.options.url) {
+    return fail("--doctor と URL は同時に指定できません: " + *outcome.options.url);
+  }
+  if (outcome.options.doctor && outcome.options.web) {
+    return fail("--doctor と --web は同時に指定できません");
   }
   // --web reads a local path and opens nothing.
   if (outcome.options.web && outcome.options.url) {

@@ -29,6 +29,7 @@ struct Options {
   bool quiet = false;
   bool verbose = false;            ///< `--verbose`, `-v`: each step on standard error
   std::optional<std::string> web;  ///< `--web PATH`: print PATH's web address instead
+  bool doctor = false;             ///< `--doctor`: report on the setup instead
 };
 
 /// What parsing a command line gave: options, a request for help, or a usage error.

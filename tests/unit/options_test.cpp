@@ -155,5 +155,36 @@ TEST(Parser, WebTakesOnePathAndNeitherAnAddressNorOpen) {
   EXPECT_NE(parser.usage().find("[--web PATH]"), std::string::npos);
 }
 
+// `--doctor` checks the setup alone: with an address or `--web` it is a usage error.
+TEST(Parser, DoctorStandsWithNeitherAnAddressNorWeb) {
+  struct Case {
+    std::vector<std::string> args;
+    bool ok;
+  };
+  const Case kCases[] = {
+      {{"--doctor"}, true},
+      {{"--doc"}, true},
+      {{"--verbose", "--doctor", "--quiet"}, true},
+      {{"--doctor", "https://drive.google.com/drive/my-drive"}, false},
+      {{"U", "--doctor"}, false},
+      {{"--doctor", "--", "U"}, false},
+      {{"--doctor", "--web", "x"}, false},
+      {{"--web=x", "--doctor"}, false},
+  };
+  const Parser parser = build_parser();
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const ParseOutcome outcome = parser.parse(c.args);
+    if (c.ok) {
+      EXPECT_EQ(outcome.kind, ParseOutcome::Kind::options) << outcome.error;
+      EXPECT_TRUE(outcome.options.doctor);
+    } else {
+      EXPECT_EQ(outcome.kind, ParseOutcome::Kind::usage_error);
+      EXPECT_NE(outcome.error.find("--doctor"), std::string::npos) << outcome.error;
+    }
+  }
+  EXPECT_NE(parser.usage().find("[--doctor]"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace vantrel::cli

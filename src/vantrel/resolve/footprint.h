@@ -46,6 +46,16 @@ inline constexpr std::string_view TITLE_QUERY = "SELECT local_title FROM items W
 inline constexpr std::string_view PARENT_QUERY =
     "SELECT parent_stable_id FROM stable_parents WHERE item_stable_id = ?";
 
+/// The columns those statements (and the reverse lookup of `--web`) read, by table.
+struct MetadataTable {
+  std::string_view name;
+  std::array<std::string_view, 5> columns;  ///< unused places are empty
+};
+inline constexpr std::array<MetadataTable, 2> METADATA_TABLES = {{
+    {"items", {"id", "stable_id", "is_folder", "is_tombstone", "local_title"}},
+    {"stable_parents", {"item_stable_id", "parent_stable_id", "", "", ""}},
+}};
+
 /// Membership in SKIP_DIR_NAMES / SHARED_DIR_NAMES: exact code points, no normalisation.
 bool is_skip_dir_name(std::string_view name);
 bool is_shared_dir_name(std::string_view name);

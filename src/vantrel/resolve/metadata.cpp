@@ -372,10 +372,14 @@ std::vector<std::string> parent_chain(sys::SqliteDb& con, std::int64_t stable_id
   return chain;
 }
 
+std::string metadata_search_place() {
+  return sys::join(sys::join(_drivefs_dir(), "*"), METADATA_DB_NAME);
+}
+
 void trace_no_metadata_dbs() {
   if (!trace::enabled()) return;
   trace::say("メタデータ DB: 見つかりません（探した場所: " +
-             trace::quoted(sys::join(sys::join(_drivefs_dir(), "*"), METADATA_DB_NAME)) + "）");
+             trace::quoted(metadata_search_place()) + "）");
 }
 
 namespace {

@@ -17,6 +17,9 @@ namespace vantrel::resolve {
 /// modification time (ties in listing order); may be empty. Never fails.
 std::vector<std::string> find_metadata_dbs();
 
+/// Where `find_metadata_dbs` looks, as the user can read it: ".../DriveFS/*/metadata_sqlite_db".
+std::string metadata_search_place();
+
 /// With `--verbose`: the trace line saying that there is no metadata database, and where
 /// they were looked for.
 void trace_no_metadata_dbs();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <system_error>
 
 #include "vantrel/sys/text.h"
@@ -160,6 +161,22 @@ std::optional<std::int64_t> mtime_ns(std::string_view path) {
   // real times compare above 0.
   const auto since_unix = std::chrono::file_clock::to_sys(t).time_since_epoch();
   return std::chrono::duration_cast<std::chrono::nanoseconds>(since_unix).count();
+}
+
+std::optional<std::string> read_small_file(std::string_view path, std::size_t max_bytes) {
+  const std::optional<fs::path> native = to_path_checked(path);
+  std::error_code ec;
+  if (!native || !fs::is_regular_file(*native, ec)) return std::nullopt;
+  std::ifstream in(*native, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string text;
+  char buffer[4096];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    text.append(buffer, static_cast<size_t>(in.gcount()));
+    if (text.size() > max_bytes) return std::nullopt;
+  }
+  if (in.bad()) return std::nullopt;
+  return text;
 }
 
 }  // namespace vantrel::sys

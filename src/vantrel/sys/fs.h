@@ -2,6 +2,7 @@
 // an operating-system error counts as "no" (absent, not a folder, no entries).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -54,6 +55,10 @@ std::optional<std::string> resolved(std::string_view path);
 
 /// Modification time in nanoseconds since the Unix epoch; no value when unreadable.
 std::optional<std::int64_t> mtime_ns(std::string_view path);
+
+/// The whole content of a regular file of at most `max_bytes` bytes; no value when it cannot
+/// be read or is larger.
+std::optional<std::string> read_small_file(std::string_view path, std::size_t max_bytes);
 
 /// One entry of a folder listing.
 struct DirEntry {
