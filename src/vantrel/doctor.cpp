@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <exception>
 #include <optional>
+#include <stdexcept>
 #include <string_view>
 #include <system_error>
 
@@ -706,27 +707,37 @@ std::vector<Check> run_checks() {
   return checks;
 }
 
+namespace {
+
+// A report line that cannot be written ends the report as a failure of the run.
+void _emit(std::string_view line) {
+  if (const std::optional<sys::WriteError> error = sys::write_line_stdout(line)) {
+    throw std::runtime_error(std::string(errors::STDOUT_WRITE_FAILED) + error->reason);
+  }
+}
+
+}  // namespace
+
 int report() {
-  sys::write_line_stdout("vantrel " VANTREL_VERSION " の設定の診断（" + _platform_name() + "）");
+  _emit("vantrel " VANTREL_VERSION " の設定の診断（" + _platform_name() + "）");
   size_t essential = 0;
   size_t warnings = 0;
   for (const Check& check : run_checks()) {
     if (check.severity == Severity::essential) ++essential;
     if (check.severity == Severity::warning) ++warnings;
-    sys::write_line_stdout(check.label + ": " +
-                           std::string(kMark[static_cast<size_t>(check.severity)]) + check.text);
+    _emit(check.label + ": " + std::string(kMark[static_cast<size_t>(check.severity)]) +
+          check.text);
   }
   if (essential > 0) {
-    sys::write_line_stdout("結果: 要対応 " + std::to_string(essential) + " 件、注意 " +
-                           std::to_string(warnings) +
-                           " 件。［要対応］を直すまで vantrel は使えません。");
+    _emit("結果: 要対応 " + std::to_string(essential) + " 件、注意 " + std::to_string(warnings) +
+          " 件。［要対応］を直すまで vantrel は使えません。");
     return 1;
   }
   if (warnings > 0) {
-    sys::write_line_stdout("結果: 注意 " + std::to_string(warnings) +
-                           " 件。vantrel は使えますが、［注意］の機能は動きません。");
+    _emit("結果: 注意 " + std::to_string(warnings) +
+          " 件。vantrel は使えますが、［注意］の機能は動きません。");
   } else {
-    sys::write_line_stdout("結果: 問題は見つかりませんでした。");
+    _emit("結果: 問題は見つかりませんでした。");
   }
   return 0;
 }
