@@ -18,7 +18,9 @@ bool _is_scheme_char(char c) {
 
 bool _is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-// A compiled pattern, built once on first use and kept for the run.
+// A compiled pattern, built once on first use and kept for the run. Not JIT-compiled: a run
+// matches each pattern once against a short address, and the JIT's compiling (and its page of
+// executable memory) cost more than the interpreter's match.
 class Pattern {
  public:
   Pattern(std::string_view pattern, uint32_t options) {
@@ -26,7 +28,6 @@ class Pattern {
     PCRE2_SIZE offset = 0;
     code_ = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), options,
                           &error, &offset, nullptr);
-    if (code_ != nullptr) pcre2_jit_compile(code_, PCRE2_JIT_COMPLETE);
     context_ = pcre2_match_context_create(nullptr);
     pcre2_set_match_limit(context_, UINT32_MAX);
   }

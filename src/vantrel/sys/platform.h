@@ -1,6 +1,12 @@
 // Which desktop platform this build speaks to.
 #pragma once
 
+// Sources that include this header neither directly nor through another are compiled once for
+// all the platform variants of a test build (cmake/platform-neutral.cmake), with this defined.
+#if defined(VANTREL_PLATFORM_NEUTRAL)
+#error "compiled once for every platform variant, yet it includes platform.h: run cmake again"
+#endif
+
 namespace vantrel::sys {
 
 /// The three platform families the tool knows; `other` covers Linux and the BSDs.
