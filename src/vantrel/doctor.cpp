@@ -632,7 +632,7 @@ void _check_programs(std::vector<Check>& checks) {
     program_line("フォルダを開くプログラム（open）", "open", Severity::essential,
                  "PATH に /usr/bin を入れてください");
     program_line("osascript", "osascript", Severity::warning,
-                 "通知、ターミナルを開くこと、Chrome のタブの取得が使えません。PATH に /usr/bin "
+                 "通知、ターミナルを開くこと、ブラウザのタブの取得が使えません。PATH に /usr/bin "
                  "を入れてください");
     const bool iterm = sys::exists(sys::system_location(openers::ITERM_APP));
     checks.push_back({"ターミナル", Severity::ok,
