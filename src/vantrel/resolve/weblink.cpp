@@ -246,7 +246,7 @@ std::optional<std::string> _attribute_id(const std::string& target) {
 // macOS: which of `found` the mount holding `target` belongs to, told by the item id in the
 // attribute of the nearest folder above the path that has one: the databases that know that
 // id as a live item are the mount's account. `found` unchanged where nothing tells.
-std::vector<Found> _tie_to_mount(const std::vector<std::string>& dbs, std::vector<Found> found,
+std::vector<Found> _tie_to_mount(MetadataDbs& dbs, std::vector<Found> found,
                                  const std::string& target, const std::string& root) {
   if constexpr (sys::kPlatform != sys::Platform::macos) return found;
   std::optional<std::string> anchor;
@@ -260,8 +260,7 @@ std::vector<Found> _tie_to_mount(const std::vector<std::string>& dbs, std::vecto
   std::vector<Found> tied;
   for (const Found& f : found) {
     try {
-      SqliteDb con = SqliteDb::open_read_only(dbs[f.db]);
-      const std::optional<SqliteRow> row = con.query_one(ITEM_QUERY, *anchor);
+      const std::optional<SqliteRow> row = dbs.open(f.db).query_one(ITEM_QUERY, *anchor);
       if (row && row->size() > 2 && ((*row)[2].is_null || (*row)[2].integer == 0)) {
         tied.push_back(f);
       }
@@ -274,9 +273,9 @@ std::vector<Found> _tie_to_mount(const std::vector<std::string>& dbs, std::vecto
 
 // The item id of the path from the metadata databases: the live item whose whole chain of
 // names is one of `forms`, when exactly one item id has it over all databases.
-std::string _id_from_databases(const std::vector<Expected>& forms, const std::string& target,
-                               const std::string& root, bool is_folder) {
-  const std::vector<std::string> dbs = find_metadata_dbs();
+std::string _id_from_databases(MetadataDbs& open_dbs, const std::vector<Expected>& forms,
+                               const std::string& target, const std::string& root, bool is_folder) {
+  const std::vector<std::string>& dbs = open_dbs.paths();
   const std::string& last_name = forms.front().chain.back();
   std::vector<Found> found;
   std::optional<std::string> last_err;
@@ -284,9 +283,9 @@ std::string _id_from_databases(const std::vector<Expected>& forms, const std::st
   bool deleted = false;
   if (dbs.empty()) trace_no_metadata_dbs();
   for (size_t db = 0; db < dbs.size(); ++db) {
-    std::optional<SqliteDb> con;
+    SqliteDb* con = nullptr;
     try {
-      con.emplace(SqliteDb::open_read_only(dbs[db]));
+      con = &open_dbs.open(db);
       con->query_one(kRowQuery, std::int64_t{0});
     } catch (const SqliteError& error) {
       last_err = error.what();
@@ -320,7 +319,7 @@ std::string _id_from_databases(const std::vector<Expected>& forms, const std::st
     return ids;
   };
   std::vector<std::string> ids = distinct(found);
-  if (ids.size() > 1) ids = distinct(_tie_to_mount(dbs, found, target, root));
+  if (ids.size() > 1) ids = distinct(_tie_to_mount(open_dbs, found, target, root));
   if (ids.size() == 1) return ids.front();
   if (ids.size() > 1) {
     std::string message(kAmbiguousMessage);
@@ -338,11 +337,11 @@ std::string _id_from_databases(const std::vector<Expected>& forms, const std::st
 
 // The forward direction's answer for `id` includes the path (for a file, its folder): the
 // address leads back here.
-bool _leads_back(const std::vector<std::string>& roots, const std::string& id,
+bool _leads_back(MetadataDbs& dbs, const std::vector<std::string>& roots, const std::string& id,
                  const std::string& target, bool is_folder) {
   if (trace::enabled()) trace::say("確認: 項目 ID " + trace::quoted(id) + " から引き直します");
   const std::string expected = is_folder ? target : sys::resolved_or_self(sys::parent(target));
-  for (const ResolveResult& match : metadata_matches(roots, id)) {
+  for (const ResolveResult& match : metadata_matches(roots, id, dbs)) {
     if (sys::same_path(sys::resolved_or_self(match.path), expected)) return true;
   }
   return false;
@@ -385,7 +384,17 @@ std::string item_web_address(std::string_view item_id, bool is_folder, std::stri
   return std::string(kDriveWeb) + "/file/d/" + id + "/view";
 }
 
-std::string web_address(const std::string& path) {
+struct WebLookup::State {
+  std::optional<std::vector<std::string>> roots;  // found at the first path that needs them
+  std::optional<MetadataDbs> dbs;                 // listed at the first path that needs them
+};
+
+WebLookup::WebLookup() : state_(std::make_unique<State>()) {}
+WebLookup::~WebLookup() = default;
+
+std::string web_address(const std::string& path) { return WebLookup().address(path); }
+
+std::string WebLookup::address(const std::string& path) {
   if (!_is_clean_text(path)) {
     throw VantrelError(errors::S10_PATH_NORMALIZE, std::string(kBadTextMessage));
   }
@@ -397,7 +406,8 @@ std::string web_address(const std::string& path) {
     throw VantrelError(errors::S10_PATH_NORMALIZE, std::string(kBadTextMessage));
   }
   if (trace::enabled()) trace::say("パス: " + trace::quoted(target));
-  const std::vector<std::string> roots = find_cloud_roots();
+  if (!state_->roots) state_->roots = find_cloud_roots();
+  const std::vector<std::string>& roots = *state_->roots;
   trace_cloud_roots(roots);
   if (roots.empty()) throw VantrelError(errors::S2_DRIVE_NOT_MOUNTED, drive_not_mounted_message());
   const std::optional<std::string> root = _holding_root(roots, target);
@@ -447,8 +457,9 @@ std::string web_address(const std::string& path) {
 
   std::string id;
   try {
-    id = _id_from_databases(forms, target, *root, is_folder);
-    if (verify && !_leads_back(roots, id, target, is_folder)) {
+    if (!state_->dbs) state_->dbs.emplace();
+    id = _id_from_databases(*state_->dbs, forms, target, *root, is_folder);
+    if (verify && !_leads_back(*state_->dbs, roots, id, target, is_folder)) {
       throw VantrelError(errors::S4_NOT_SYNCED, std::string(kUnconfirmedMessage) + target);
     }
   } catch (const VantrelError&) {
