@@ -151,7 +151,7 @@ Finish _report_failure(const Options& options, const VantrelError& error) {
 // on standard error, naming the path when there are several; nothing is opened or notified.
 // The first failure is handed back; with `--copy`, the addresses go on the clipboard too.
 Finish _print_web_addresses(const Options& options) {
-  resolve::WebLookup lookup;
+  resolve::WebLookup lookup(options.web);
   Finish finish;
   std::string copied;
   const bool several = options.web.size() > 1;

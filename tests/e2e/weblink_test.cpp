@@ -394,9 +394,20 @@ TEST(WebAddress, SeveralPathsOneLineEach) {
     SCOPED_TRACE(binary.label);
     const WebHome home(binary.platform);
     const std::string projects = home.a() + "/My Drive/Projects";
-    const std::vector<std::string> good = {projects + "/plan.pdf", home.b() + "/マイドライブ/資料",
-                                           projects, home.a() + "/My Drive"};
-    const RunResult all = home.run(binary.path, {"--web", good[0], good[1], good[2], good[3]});
+    // Names met more than once, beside a deleted item, in both normal forms, in two accounts:
+    // each line as the path's own run gives it.
+    const std::vector<std::string> good = {projects + "/plan.pdf",
+                                           home.b() + "/マイドライブ/資料",
+                                           projects,
+                                           home.a() + "/My Drive",
+                                           projects + "/2024",
+                                           home.a() + "/My Drive/Archive/2024",
+                                           projects + "/" + home.disk("データ"),
+                                           projects + "/ガイド",
+                                           home.b() + "/マイドライブ/資料/議事録.txt"};
+    std::vector<std::string> args = {"--web"};
+    args.insert(args.end(), good.begin(), good.end());
+    const RunResult all = home.run(binary.path, args);
     EXPECT_EQ(all.status, 0) << all.err;
     std::string expected;
     for (const std::string& path : good) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vantrel::resolve {
 
@@ -32,6 +33,9 @@ std::string web_address(const std::string& path);
 class WebLookup {
  public:
   WebLookup();
+  /// A lookup for the list `paths`: each database's table is read once for all their last
+  /// names instead of once per path.
+  explicit WebLookup(const std::vector<std::string>& paths);
   ~WebLookup();
   WebLookup(const WebLookup&) = delete;
   WebLookup& operator=(const WebLookup&) = delete;
