@@ -45,7 +45,7 @@ constexpr OptionSpec kOptions[] = {
     {"quiet", Field::quiet, false, "通知もプロモも出さない（VANTREL_QUIET=1 と同じ）"},
     {"verbose", Field::verbose, false, "解決の各段階を標準エラーに表示（不具合の報告用）", 'v'},
     {"web", Field::web, true,
-     "ローカルのファイル/フォルダの Drive の URL を表示（何も開かない。後ろにパスを続けて複数可）"},
+     "ローカルのファイル/フォルダの Drive の URL を表示（何も開かない。複数可）"},
     {"copy", Field::copy, false, "結果（パス、--web では URL）をクリップボードにもコピー"},
     {"paste", Field::paste, false, "URL をクリップボードから読む（最初の Drive の URL）"},
 };
