@@ -1,7 +1,12 @@
 // `--copy` and `--paste` through the built binaries, with fake clipboard programs on PATH:
 // which program each session uses and how it is started, what it is given or gives, and what
 // a run without one reports.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <chrono>
@@ -15,6 +20,10 @@
 
 #include "support/metadata_fixture.h"
 #include "support/testing.h"
+#include "vantrel/sys/fs.h"
+#include "vantrel/sys/process.h"
+
+extern char** environ;
 
 namespace vantrel::testing {
 namespace {
@@ -282,6 +291,102 @@ TEST(Clipboard, PasteTakesTheFirstDriveAddressOfTheText) {
   EXPECT_EQ(r.err,
             "[S12] クリップボードを読めませんでした: xclip, xsel が見つかりません。Wayland では "
             "wl-clipboard、X では xclip か xsel をインストールしてください。\n");
+}
+
+// A virtual X display of its own for one test, ended with it.
+class VirtualDisplay {
+ public:
+  VirtualDisplay() {
+    for (int number = 90 + ::getpid() % 100; number < 300 && pid_ < 0; number += 7) {
+      if (sys::exists("/tmp/.X11-unix/X" + std::to_string(number))) continue;
+      name_ = ":" + std::to_string(number);
+      std::vector<std::string> argv = {"Xvfb",    name_, "-nolisten", "tcp",
+                                       "-screen", "0",   "640x480x24"};
+      std::vector<char*> c_argv;
+      for (std::string& arg : argv) c_argv.push_back(arg.data());
+      c_argv.push_back(nullptr);
+      posix_spawn_file_actions_t actions;
+      posix_spawn_file_actions_init(&actions);
+      posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+      posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+      posix_spawnattr_t attr;
+      posix_spawnattr_init(&attr);
+      sigset_t all;
+      sigfillset(&all);
+      posix_spawnattr_setsigdefault(&attr, &all);
+      posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+      pid_t pid = -1;
+      if (posix_spawnp(&pid, "Xvfb", &actions, &attr, c_argv.data(), environ) == 0) pid_ = pid;
+      posix_spawn_file_actions_destroy(&actions);
+      posix_spawnattr_destroy(&attr);
+      const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
+      for (int i = 0; i < 500 && pid_ > 0 && !sys::exists(socket); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      ready_ = pid_ > 0 && sys::exists(socket);
+    }
+  }
+  ~VirtualDisplay() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  bool ready() const { return ready_; }
+  const std::string& name() const { return name_; }
+
+ private:
+  pid_t pid_ = -1;
+  bool ready_ = false;
+  std::string name_;
+};
+
+// The real xclip and xsel on a virtual display: the text that comes back is the path, Japanese
+// names byte for byte, and a run whose output is read to its end (as `$(vantrel --copy …)`
+// reads it) ends although xclip stays to serve the selection.
+TEST(Clipboard, RealXProgramsRoundTrip) {
+  for (const char* program : {"/usr/bin/Xvfb", "/usr/bin/xclip", "/usr/bin/xsel"}) {
+    if (!sys::exists(program)) GTEST_SKIP() << program << " is missing (scripts/install-deps test)";
+  }
+  const VirtualDisplay display;
+  ASSERT_TRUE(display.ready()) << "Xvfb did not start";
+  struct Case {
+    const char* program;
+    std::vector<std::string> read;  // its arguments that print the clipboard
+  };
+  const Case kCases[] = {{"xclip", {"-o", "-selection", "clipboard"}},
+                         {"xsel", {"--clipboard", "--output"}}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.program);
+    const ClipboardHome home(sys::Platform::other, {});
+    make_symlink(std::string("/usr/bin/") + c.program, home.tmp("bin/") + c.program);
+    const std::map<std::string, std::string> env = {{"DISPLAY", display.name()}};
+    const RunResult copy = home.run(kVantrel, {"--copy", "--print-only", kMyDriveUrl}, env);
+    EXPECT_EQ(copy.status, 0) << copy.err;
+    EXPECT_EQ(copy.out, home.my_drive() + "\n");
+    RunOptions options;
+    options.env = {{"DISPLAY", display.name()}, {"PATH", "/usr/bin:/bin"}};
+    // xsel's serving child takes the selection a moment after xsel itself has ended: read
+    // until the text is there, for a few seconds at most.
+    const auto clipboard_becomes = [&](const std::string& text) {
+      std::string last;
+      for (int i = 0; i < 300 && last != text; ++i) {
+        if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        last = run_binary(std::string("/usr/bin/") + c.program, c.read, options).out;
+      }
+      return last;
+    };
+    EXPECT_EQ(clipboard_becomes(home.my_drive()), home.my_drive());
+    // A chat line on the clipboard, started as the tool starts its program (run_binary would
+    // end xsel's serving child with its group), then --paste.
+    const std::string line = "資料はこちら " + kMyDriveUrl + "。";
+    EXPECT_EQ(sys::run_feeding({"/usr/bin/xsel", "--clipboard", "--input"}, line,
+                               {"DISPLAY=" + display.name()}, std::chrono::seconds(5)),
+              0);
+    ASSERT_EQ(clipboard_becomes(line), line);
+    const RunResult paste = home.run(kVantrel, {"--paste", "--print-only"}, env);
+    EXPECT_EQ(paste.status, 0) << paste.err;
+    EXPECT_EQ(paste.out, home.my_drive() + "\n");
+  }
 }
 
 }  // namespace
