@@ -1,11 +1,11 @@
-# bash completion for vantrel: its options, the values of --open and the path of --web.
+# bash completion for vantrel: its options, the values of --open and the paths of --web.
 
 _vantrel() {
   local cur=${COMP_WORDS[COMP_CWORD]}
   local prev=
   ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
   local open_values='files terminal both none'
-  local options='--open --print-only --no-fallback-parent --no-notify --no-promo --quiet --verbose --web --doctor --help -h -v'
+  local options='--open --print-only --no-fallback-parent --no-notify --no-promo --quiet --verbose --web --copy --paste --doctor --help -h -v'
 
   # With "=" among the word breaks, "--open=va" arrives as "--open" "=" "va", and right after
   # the "=" the current word is "=" itself.
@@ -25,6 +25,10 @@ _vantrel() {
     COMPREPLY=($(compgen -P --web= -f -- "${cur#--web=}"))
   elif [[ $cur == -* ]]; then
     COMPREPLY=($(compgen -W "$options" -- "$cur"))
+  elif [[ " ${COMP_WORDS[*]} " == *" --web "* || " ${COMP_WORDS[*]} " == *" --web="* ]]; then
+    # After --web every argument is one more path.
+    COMPREPLY=($(compgen -f -- "$cur"))
+    compopt -o filenames 2>/dev/null
   else
     COMPREPLY=()
   fi

@@ -11,8 +11,10 @@
 #include "vantrel/resolve/result.h"
 #include "vantrel/resolve/weblink.h"
 #include "vantrel/run.h"
+#include "vantrel/sys/clipboard.h"
 #include "vantrel/sys/env.h"
 #include "vantrel/sys/output.h"
+#include "vantrel/sys/platform.h"
 #include "vantrel/sys/text.h"
 #include "vantrel/trace.h"
 
@@ -46,13 +48,46 @@ WriteResult _write_line_stderr(std::string_view line) {
   return std::nullopt;
 }
 
+constexpr std::string_view kNoClipboardAddress =
+    "クリップボードに Drive の URL がありません。Drive または Docs の URL をコピーしてから実行し"
+    "てください。";
+constexpr std::string_view kClipboardUnreadable = "クリップボードを読めませんでした: ";
+constexpr std::string_view kClipboardUnwritable = "クリップボードにコピーできませんでした: ";
+constexpr std::string_view kNoDisplay =
+    "画面のセッション（Wayland または X）がないため、クリップボードを使えません。";
+constexpr std::string_view kInstallClipboardTool =
+    "Wayland では wl-clipboard、X では xclip か xsel をインストールしてください。";
+
+// Why the clipboard cannot be used, for the user.
+std::string _clipboard_failure_text(const sys::ClipboardFailure& failure) {
+  if (failure.kind == sys::ClipboardFailure::Kind::failed) return failure.detail;
+  if (failure.detail.empty()) return std::string(kNoDisplay);
+  std::string text = failure.detail + " が見つかりません。";
+  if constexpr (sys::kPlatform != sys::Platform::macos) text += kInstallClipboardTool;
+  return text;
+}
+
+// `--paste`: the first Drive address of the clipboard's text. Throws VantrelError S12.
+std::string _clipboard_address() {
+  const sys::ClipboardText clipboard = sys::read_clipboard();
+  if (clipboard.failure) {
+    throw VantrelError(errors::S12_NO_URL, std::string(kClipboardUnreadable) +
+                                               _clipboard_failure_text(*clipboard.failure));
+  }
+  if (trace::enabled()) trace::say("クリップボード: " + trace::quoted(clipboard.text));
+  std::optional<std::string> found = urlparse::find_drive_address(clipboard.text);
+  if (!found) throw VantrelError(errors::S12_NO_URL, std::string(kNoClipboardAddress));
+  return std::move(*found);
+}
+
 // Whether a run without an address asks the browser for its tab (the command) or fails at
 // once (a link, where an empty one is no request for the front tab).
 enum class NoAddress { ask_browser, fail };
 
 // The address to run: the argument (a "vantrel:" link unwrapped), else a browser's tab.
 std::string _address(const Options& options, NoAddress no_address) {
-  const std::string given(sys::trim(options.url.value_or("")));
+  const std::string given =
+      options.paste ? _clipboard_address() : std::string(sys::trim(options.url.value_or("")));
   std::string address = urlparse::unwrap_protocol_url(given);
   if (trace::enabled() && given.starts_with(urlparse::LINK_PREFIX)) {
     trace::say("リンク " + trace::quoted(given) + " の URL: " + trace::quoted(address));
@@ -64,6 +99,20 @@ std::string _address(const Options& options, NoAddress no_address) {
                        "URL が空です。Drive のタブで実行するか URL を渡してください。");
   }
   return address;
+}
+
+// A failure's line, written to standard error and handed back.
+Finish _failure(int status, const std::string& line) {
+  sys::write_line_stderr(line);
+  return {status, line};
+}
+
+// `--copy`: `text` on the clipboard as well; the failure after what was printed.
+Finish _copy(const std::string& text) {
+  const std::optional<sys::ClipboardFailure> failed = sys::write_clipboard(text);
+  if (!failed) return {};
+  return _failure(1, std::string(PROGRAM_NAME) + ": " + std::string(kClipboardUnwritable) +
+                         _clipboard_failure_text(*failed));
 }
 
 // A write on standard output that failed: a failure of the run, reported on standard error
@@ -81,20 +130,16 @@ Finish _report(const Options& options, const resolve::ResolveResult& result) {
   if (const WriteResult failed = sys::write_line_stdout(result.path)) {
     return _output_failure(*failed);
   }
-  if (options.print_only || options.open == run::OpenMode::none) return {};
+  Finish copied;
+  if (options.copy) copied = _copy(result.path);
+  if (options.print_only || options.open == run::OpenMode::none) return copied;
   if (!options.no_notify && !options.quiet) {
     const std::string message = result.source == resolve::SOURCE_PARENT_FALLBACK
                                     ? "未同期のため親を開きました: " + result.path
                                     : result.path;
     openers::notify("Vantrel", message);
   }
-  return {};
-}
-
-// A failure's line, written to standard error and handed back.
-Finish _failure(int status, const std::string& line) {
-  sys::write_line_stderr(line);
-  return {status, line};
+  return copied;
 }
 
 // Reports a failure: the notification first, then the line on standard error.
@@ -103,19 +148,35 @@ Finish _report_failure(const Options& options, const VantrelError& error) {
   return _failure(1, "[" + error.code() + "] " + error.message());
 }
 
-// `--web PATH`: the address on standard output, or the failure on standard error; nothing is
-// opened or notified.
-Finish _print_web_address(const std::string& path) {
-  try {
-    const std::string address = resolve::web_address(path);
-    if (trace::enabled()) trace::say("結果: " + trace::quoted(address));
-    if (const WriteResult failed = sys::write_line_stdout(address)) {
-      return _output_failure(*failed);
+// `--web PATH…`: each path's address on standard output in the order given, or its failure
+// on standard error, naming the path when there are several; nothing is opened or notified.
+// The first failure is handed back; with `--copy`, the addresses go on the clipboard too.
+Finish _print_web_addresses(const Options& options) {
+  resolve::WebLookup lookup(options.web);
+  Finish finish;
+  std::string copied;
+  const bool several = options.web.size() > 1;
+  for (const std::string& path : options.web) {
+    try {
+      const std::string address = lookup.address(path);
+      if (trace::enabled()) trace::say("結果: " + trace::quoted(address));
+      if (const WriteResult failed = sys::write_line_stdout(address)) {
+        return _output_failure(*failed);
+      }
+      if (!copied.empty()) copied += sys::kPlatform == sys::Platform::windows ? "\r\n" : "\n";
+      copied += address;
+    } catch (const VantrelError& error) {
+      const std::string line =
+          "[" + error.code() + "] " + (several ? path + ": " : "") + error.message();
+      const Finish failed = _failure(1, line);
+      if (finish.status == 0) finish = failed;
     }
-    return {};
-  } catch (const VantrelError& error) {
-    return _failure(1, "[" + error.code() + "] " + error.message());
   }
+  if (options.copy && !copied.empty()) {
+    const Finish copy = _copy(copied);
+    if (finish.status == 0) finish = copy;
+  }
+  return finish;
 }
 
 Finish _run(const Options& options, NoAddress no_address) {
@@ -158,7 +219,7 @@ Finish _parse_and_run(const std::vector<std::string>& args, NoAddress no_address
   trace::set_enabled(options.verbose);
   try {
     if (options.doctor) return {doctor::report(), {}};
-    return options.web ? _print_web_address(*options.web) : _run(options, no_address);
+    return options.web.empty() ? _run(options, no_address) : _print_web_addresses(options);
   } catch (const std::exception& error) {
     return _failure(1, std::string(PROGRAM_NAME) + ": " + error.what());
   } catch (...) {

@@ -40,4 +40,43 @@ std::string unwrap_protocol_url(std::optional<std::string_view> value) {
   return sys::percent_decode(rest.substr(0, rest.find('&')), false);
 }
 
+namespace {
+
+constexpr std::string_view kAddressSchemes[] = {"https://", "http://"};
+constexpr std::string_view kAddressEnds = "<>\"'`()[]{}|\\^";
+constexpr std::string_view kSentenceEnds = ".,;:!?";
+
+bool _ends_address(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte <= 0x20 || byte >= 0x7F || kAddressEnds.find(c) != std::string_view::npos;
+}
+
+// Whether an address or a link begins at `pos`.
+bool _begins_address(std::string_view text, size_t pos) {
+  if (text.substr(pos).starts_with(LINK_PREFIX)) return true;
+  const std::string rest = sys::ascii_lower(text.substr(pos, 8));
+  for (std::string_view scheme : kAddressSchemes) {
+    if (rest.starts_with(scheme)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<std::string> find_drive_address(std::string_view text) {
+  for (size_t pos = 0; pos < text.size(); ++pos) {
+    if (!_begins_address(text, pos)) continue;
+    size_t end = pos;
+    while (end < text.size() && !_ends_address(text[end])) ++end;
+    std::string_view candidate = text.substr(pos, end - pos);
+    while (!candidate.empty() && kSentenceEnds.find(candidate.back()) != std::string_view::npos) {
+      candidate.remove_suffix(1);
+    }
+    if (parse_drive_url(unwrap_protocol_url(candidate)).is_drive_host) {
+      return std::string(candidate);
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace vantrel::urlparse

@@ -15,4 +15,11 @@ inline constexpr std::string_view LINK_PREFIX = "vantrel:";
 /// that cannot be split is left as it is (it is then no Drive address). Never fails.
 std::string unwrap_protocol_url(std::optional<std::string_view> value);
 
+/// The first Drive or Docs address (http or https, on a host of DRIVE_HOSTS) or "vantrel:"
+/// link carrying one in `text`, such as a copied chat line: each begins at its scheme and
+/// ends before white space, a control character, a character that is not ASCII, or one of
+/// `<>"'`()[]{}|\^`, without the punctuation `.,;:!?` that ends a sentence. No value when
+/// the text holds none.
+std::optional<std::string> find_drive_address(std::string_view text);
+
 }  // namespace vantrel::urlparse

@@ -20,6 +20,8 @@ enum class Field {
   quiet,
   verbose,
   web,
+  copy,
+  paste,
   doctor
 };
 
@@ -43,7 +45,10 @@ constexpr OptionSpec kOptions[] = {
     {"no-promo", Field::no_promo, false, "ターミナルの2行リンクを出さない"},
     {"quiet", Field::quiet, false, "通知もプロモも出さない（VANTREL_QUIET=1 と同じ）"},
     {"verbose", Field::verbose, false, "解決の各段階を標準エラーに表示（不具合の報告用）", 'v'},
-    {"web", Field::web, true, "ローカルのファイル/フォルダの Drive の URL を表示（何も開かない）"},
+    {"web", Field::web, true,
+     "ローカルのファイル/フォルダの Drive の URL を表示（何も開かない。複数可）"},
+    {"copy", Field::copy, false, "結果（パス、--web では URL）をクリップボードにもコピー"},
+    {"paste", Field::paste, false, "URL をクリップボードから読む（最初の Drive の URL）"},
     {"doctor", Field::doctor, false,
      "設定を確かめ、足りないものと対処を表示（何も開かない。不具合の報告に貼り付けてください）"},
 };
@@ -85,13 +90,13 @@ std::string _refusal(std::string_view arg, int code) {
     return "引数 " + std::string(arg.substr(0, arg.find('='))) + " には値が必要です";
   }
   if (!arg.starts_with("--")) return "不明なオプションです: " + std::string(arg);
-  const std::string_view name = arg.substr(2, arg.find('=') == std::string_view::npos
-                                                  ? std::string_view::npos
-                                                  : arg.find('=') - 2);
+  const std::string_view name = arg.substr(
+      2, arg.find('=') == std::string_view::npos ? std::string_view::npos : arg.find('=') - 2);
   const std::vector<const OptionSpec*> found = _matching(name);
   if (found.size() > 1) {
     std::string names;
-    for (const OptionSpec* spec : found) names += (names.empty() ? "--" : ", --") + std::string(spec->name);
+    for (const OptionSpec* spec : found)
+      names += (names.empty() ? "--" : ", --") + std::string(spec->name);
     return "オプション --" + std::string(name) + " はあいまいです（" + names + "）";
   }
   if (found.size() == 1 && !found.front()->takes_value) {
@@ -106,8 +111,9 @@ ParseOutcome Parser::parse(const std::vector<std::string>& args) const {
   ParseOutcome outcome;
   std::vector<option> long_options;
   for (const OptionSpec& spec : kOptions) {
-    long_options.push_back(option{spec.name.data(), spec.takes_value ? required_argument : no_argument,
-                                  nullptr, static_cast<int>(spec.field) + 256});
+    long_options.push_back(option{spec.name.data(),
+                                  spec.takes_value ? required_argument : no_argument, nullptr,
+                                  static_cast<int>(spec.field) + 256});
   }
   long_options.push_back(option{nullptr, 0, nullptr, 0});
 
@@ -118,6 +124,7 @@ ParseOutcome Parser::parse(const std::vector<std::string>& args) const {
   argv.push_back(nullptr);
 
   bool open_given = false;
+  std::vector<std::string> positional;
   const auto fail = [&](std::string message) {
     outcome.kind = ParseOutcome::Kind::usage_error;
     outcome.error = std::move(message);
@@ -143,8 +150,7 @@ ParseOutcome Parser::parse(const std::vector<std::string>& args) const {
       }
     }
     if (code == 1) {
-      if (outcome.options.url) return fail("余分な引数があります: " + std::string(optarg));
-      outcome.options.url = optarg;
+      positional.emplace_back(optarg);
       continue;
     }
     if (code == '?' || code == ':') {
@@ -170,34 +176,60 @@ ParseOutcome Parser::parse(const std::vector<std::string>& args) const {
         outcome.options.open = *mode;
         break;
       }
-      case Field::print_only: outcome.options.print_only = true; break;
-      case Field::no_fallback_parent: outcome.options.no_fallback_parent = true; break;
-      case Field::no_notify: outcome.options.no_notify = true; break;
-      case Field::no_promo: outcome.options.no_promo = true; break;
-      case Field::quiet: outcome.options.quiet = true; break;
-      case Field::verbose: outcome.options.verbose = true; break;
-      case Field::web: outcome.options.web = optarg; break;
-      case Field::doctor: outcome.options.doctor = true; break;
+      case Field::print_only:
+        outcome.options.print_only = true;
+        break;
+      case Field::no_fallback_parent:
+        outcome.options.no_fallback_parent = true;
+        break;
+      case Field::no_notify:
+        outcome.options.no_notify = true;
+        break;
+      case Field::no_promo:
+        outcome.options.no_promo = true;
+        break;
+      case Field::quiet:
+        outcome.options.quiet = true;
+        break;
+      case Field::verbose:
+        outcome.options.verbose = true;
+        break;
+      case Field::web:
+        outcome.options.web.emplace_back(optarg);
+        break;
+      case Field::copy:
+        outcome.options.copy = true;
+        break;
+      case Field::paste:
+        outcome.options.paste = true;
+        break;
+      case Field::doctor:
+        outcome.options.doctor = true;
+        break;
     }
     if (static_cast<Field>(code - 256) == Field::open) open_given = true;
   }
   // Whatever follows "--" is positional.
-  for (int i = optind; i < argc; ++i) {
-    if (outcome.options.url) return fail("余分な引数があります: " + storage[static_cast<size_t>(i)]);
-    outcome.options.url = storage[static_cast<size_t>(i)];
-  }
+  for (int i = optind; i < argc; ++i) positional.push_back(storage[static_cast<size_t>(i)]);
+  Options& options = outcome.options;
   // --doctor checks the setup alone.
-  if (outcome.options.doctor && outcome.options.url) {
-    return fail("--doctor と URL は同時に指定できません: " + *outcome.options.url);
-  }
-  if (outcome.options.doctor && outcome.options.web) {
+  if (options.doctor && !options.web.empty())
     return fail("--doctor と --web は同時に指定できません");
+  // --web reads local paths, every argument one, and opens nothing.
+  if (!options.web.empty()) {
+    if (open_given) return fail("--web は --open と同時に指定できません");
+    if (options.paste) return fail("--web は --paste と同時に指定できません");
+    options.web.insert(options.web.end(), positional.begin(), positional.end());
+    return outcome;
   }
-  // --web reads a local path and opens nothing.
-  if (outcome.options.web && outcome.options.url) {
-    return fail("--web と URL は同時に指定できません: " + *outcome.options.url);
+  if (positional.size() > 1) return fail("余分な引数があります: " + positional[1]);
+  if (!positional.empty()) options.url = positional.front();
+  if (options.paste && options.url) {
+    return fail("--paste と URL は同時に指定できません: " + *options.url);
   }
-  if (outcome.options.web && open_given) return fail("--web は --open と同時に指定できません");
+  if (options.doctor && options.url) {
+    return fail("--doctor と URL は同時に指定できません: " + *options.url);
+  }
   return outcome;
 }
 

@@ -27,9 +27,13 @@ struct Options {
   bool no_notify = false;
   bool no_promo = false;
   bool quiet = false;
-  bool verbose = false;            ///< `--verbose`, `-v`: each step on standard error
-  std::optional<std::string> web;  ///< `--web PATH`: print PATH's web address instead
-  bool doctor = false;             ///< `--doctor`: report on the setup instead
+  bool verbose = false;  ///< `--verbose`, `-v`: each step on standard error
+  /// `--web PATH…`: print each path's web address instead (the first given to `--web`, the
+  /// rest as the other arguments); empty without `--web`
+  std::vector<std::string> web;
+  bool copy = false;    ///< `--copy`: the result on the clipboard as well
+  bool paste = false;   ///< `--paste`: the address from the clipboard
+  bool doctor = false;  ///< `--doctor`: report on the setup instead
 };
 
 /// What parsing a command line gave: options, a request for help, or a usage error.

@@ -386,6 +386,53 @@ TEST(WebAddress, ResolvesLinksInThePathFirst) {
   }
 }
 
+// Several paths: one address a line in the order given, each failure on its own line naming
+// its path, the others printed all the same.
+TEST(WebAddress, SeveralPathsOneLineEach) {
+  if (on_windows()) GTEST_SKIP() << "the fixture names hold no drive letter";
+  for (const Binary& binary : kBinaries) {
+    SCOPED_TRACE(binary.label);
+    const WebHome home(binary.platform);
+    const std::string projects = home.a() + "/My Drive/Projects";
+    // Names met more than once, beside a deleted item, in both normal forms, in two accounts:
+    // each line as the path's own run gives it.
+    const std::vector<std::string> good = {projects + "/plan.pdf",
+                                           home.b() + "/マイドライブ/資料",
+                                           projects,
+                                           home.a() + "/My Drive",
+                                           projects + "/2024",
+                                           home.a() + "/My Drive/Archive/2024",
+                                           projects + "/" + home.disk("データ"),
+                                           projects + "/ガイド",
+                                           home.b() + "/マイドライブ/資料/議事録.txt"};
+    std::vector<std::string> args = {"--web"};
+    args.insert(args.end(), good.begin(), good.end());
+    const RunResult all = home.run(binary.path, args);
+    EXPECT_EQ(all.status, 0) << all.err;
+    std::string expected;
+    for (const std::string& path : good) {
+      const RunResult one = home.run(binary.path, {"--web", path});
+      EXPECT_EQ(one.status, 0) << one.err;
+      expected += one.out;
+    }
+    EXPECT_EQ(all.out, expected);
+    EXPECT_EQ(all.err, "");
+
+    const std::string missing = projects + "/none";
+    const std::string gone = home.a() + "/My Drive/Gone";
+    const std::string outside = home.tmp("cwd");
+    const RunResult mixed = home.run(
+        binary.path, {"--web", missing, good[0], gone, "plan.pdf", outside, good[2]}, projects);
+    EXPECT_EQ(mixed.status, 1);
+    EXPECT_EQ(mixed.out,
+              kFile + "1PlanPdf/view\n" + kFile + "1PlanPdf/view\n" + kFolders + "1Projects\n");
+    EXPECT_EQ(mixed.err,
+              "[S4] " + missing + ": パスが見つかりません: " + missing + "\n" + "[S8] " + gone +
+                  ": このアイテムは削除済み、またはアクセスできません。\n" + "[S2] " + outside +
+                  ": Google Drive for Desktop のマウントの外にあるパスです: " + outside + "\n");
+  }
+}
+
 TEST(WebAddress, BadInputFailsWithOneLineAndStatus1) {
   if (on_windows()) GTEST_SKIP() << "names with control characters and invalid UTF-8";
   const WebHome home(sys::Platform::other);
@@ -482,12 +529,12 @@ TEST(WebAddress, NoMountAtAllIsS2) {
       "してください: https://www.google.com/drive/download/\n");
 }
 
-TEST(WebAddress, TakesNoAddressAndNoOpenChoice) {
+// Every other argument is one more path: an address among them is a path that fails.
+TEST(WebAddress, TakesNoOpenChoiceNorPaste) {
   const std::string usage = cli::build_parser().usage() + "\n";
   const std::vector<std::vector<std::string>> kCases = {
-      {"--web", ".", kMyDrive},
-      {kMyDrive, "--web=."},
       {"--web", ".", "--open", "none"},
+      {"--web", ".", "--paste"},
       {"--open=files", "--we", "."},
       {"--web"},
   };

@@ -15,6 +15,13 @@
 //   VANTREL_FAKE_<NAME>_WAIT_FOR  a file: first let go of the standard streams (the null
 //                               device instead), then wait until the file exists (60 s at most)
 //   VANTREL_FAKE_<NAME>_DONE    a file: once the waiting is over, write "pid=P sid=S" to it
+//   VANTREL_FAKE_<NAME>_STDIN   a file: read standard input to its end and append it there
+//   VANTREL_FAKE_<NAME>_LOCALE  a file: append "LANG=… LC_CTYPE=… LC_ALL=…" as found ("-" for
+//                               one that is not set), one line per run
+//   VANTREL_FAKE_<NAME>_LINGER  a file: leave a child behind, as xclip does to serve the
+//                               selection, that keeps the standard streams it was given until
+//                               the file exists (60 s at most), then writes "gone" to the
+//                               file named by VANTREL_FAKE_<NAME>_DONE
 //   VANTREL_FAKE_XATTR_MAP      xattr only: a file of "path<TAB>id" lines; `xattr -p NAME PATH`
 //                               prints the id of PATH and exits 0, or exits 1 when it has none
 //   VANTREL_FAKE_XATTR_MODE     xattr only: "sleep" (5 s first), "fail" (exit 1), "fork" (leave
@@ -28,9 +35,8 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/types.h>
-#include <unistd.h>
-
 #include <time.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -69,7 +75,8 @@ std::string base_name(const std::string& path) {
 
 std::string env_key(const std::string& name) {
   std::string key;
-  for (char c : name) key += (c == '-') ? '_' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char c : name)
+    key += (c == '-') ? '_' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return "VANTREL_FAKE_" + key;
 }
 
@@ -228,6 +235,35 @@ void wait_for_release(const std::string& release, const std::string& done) {
   }
 }
 
+// The standard input to its end, appended to `file`.
+void record_stdin(const std::string& file) {
+  std::string text;
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, stdin)) > 0;) text.append(buffer, n);
+  append(file, text);
+}
+
+void record_locale(const std::string& file) {
+  std::string line;
+  for (const char* name : {"LANG", "LC_CTYPE", "LC_ALL"}) {
+    const char* value = std::getenv(name);
+    line += std::string(line.empty() ? "" : " ") + name + "=" + (value == nullptr ? "-" : value);
+  }
+  append(file, line + "\n");
+}
+
+// A child that holds the standard streams it inherited until `release` exists.
+void linger(const std::string& release, const std::string& done) {
+  std::fflush(stdout);
+  if (fork() != 0) return;
+  for (int i = 0; i < 6000 && !std::filesystem::exists(release); ++i) {
+    const timespec pause{0, 10'000'000L};
+    nanosleep(&pause, nullptr);
+  }
+  if (!done.empty()) append(done, "gone\n");
+  _exit(0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -235,6 +271,10 @@ int main(int argc, char** argv) {
   record(name, argc, argv);
   if (name == "xattr") return xattr(argc, argv);
   const std::string key = env_key(name);
+  if (const std::string file = env(key + "_STDIN"); !file.empty()) record_stdin(file);
+  if (const std::string file = env(key + "_LOCALE"); !file.empty()) record_locale(file);
+  if (const std::string file = env(key + "_LINGER"); !file.empty())
+    linger(file, env(key + "_DONE"));
   const std::string release = env(key + "_WAIT_FOR");
   if (!release.empty()) wait_for_release(release, env(key + "_DONE"));
   const std::string answers = env(key + "_ANSWERS");

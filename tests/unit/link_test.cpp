@@ -64,5 +64,45 @@ TEST(UnwrapProtocolUrl, LinkTable) {
   }
 }
 
+// The address a copied line of text gives: where it begins and ends, and which counts.
+TEST(FindDriveAddress, FirstDriveAddressInText) {
+  const std::string folder = "https://drive.google.com/drive/folders/1AbC";
+  const std::string link = "vantrel://open?url=https%3A%2F%2Fdocs.google.com%2Fdocument%2Fd%2F1X";
+  struct Case {
+    std::string text;
+    std::optional<std::string> found;
+  };
+  const Case kCases[] = {
+      {folder, folder},
+      {"  " + folder + "\n", folder},
+      {"これ見て" + folder + "。よろしく", folder},
+      {"「" + folder + "」", folder},
+      {"(" + folder + ")", folder},
+      {"<" + folder + ">", folder},
+      {"[資料](" + folder + ")", folder},
+      {"\"" + folder + "\",", folder},
+      {folder + "?usp=sharing.", folder + "?usp=sharing"},
+      {folder + "!?", folder},
+      {"HTTPS://DRIVE.GOOGLE.COM/drive/my-drive", "HTTPS://DRIVE.GOOGLE.COM/drive/my-drive"},
+      {"http://docs.google.com/spreadsheets/d/1S/edit#gid=0 next",
+       "http://docs.google.com/spreadsheets/d/1S/edit#gid=0"},
+      {"before " + link + " after", link},
+      // Other addresses are passed over; the first Drive one counts.
+      {"https://example.com/drive/folders/1X " + folder, folder},
+      {"https://example.com/?u=drive.google.com " + folder, folder},
+      {"vantrel://open?url=https%3A%2F%2Fexample.com " + folder, folder},
+      {folder + " https://drive.google.com/drive/my-drive", folder},
+      // No scheme, no address.
+      {"drive.google.com/drive/folders/1AbC", std::nullopt},
+      {"https://example.com/", std::nullopt},
+      {"", std::nullopt},
+      {"https://", std::nullopt},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(find_drive_address(c.text), c.found);
+  }
+}
+
 }  // namespace
 }  // namespace vantrel::urlparse

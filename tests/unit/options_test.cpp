@@ -114,29 +114,32 @@ TEST(Parser, HelpNamesEveryOptionWithItsText) {
   }
 }
 
-// `--web PATH`: how its value is read and what it may not stand with.
-TEST(Parser, WebTakesOnePathAndNeitherAnAddressNorOpen) {
+// `--web PATH…`: how its paths are read and what they may not stand with.
+TEST(Parser, WebTakesPathsAndNeitherOpenNorPaste) {
+  using Paths = std::vector<std::string>;
   struct Case {
     std::vector<std::string> args;
-    std::optional<std::string> web;  // no value: a usage error
+    std::optional<Paths> web;  // no value: a usage error
   };
   const Case kCases[] = {
-      {{"--web", "Projects"}, "Projects"},
-      {{"--web=My Drive/a b"}, "My Drive/a b"},
-      {{"--we", "."}, "."},
+      {{"--web", "Projects"}, Paths{"Projects"}},
+      {{"--web=My Drive/a b"}, Paths{"My Drive/a b"}},
+      {{"--we", "."}, Paths{"."}},
       // The value is taken as it is, even when it looks like an option or an address.
-      {{"--web", "-notes"}, "-notes"},
-      {{"--web", "--print-only"}, "--print-only"},
+      {{"--web", "-notes"}, Paths{"-notes"}},
+      {{"--web", "--print-only"}, Paths{"--print-only"}},
       {{"--web", "https://drive.google.com/drive/my-drive"},
-       "https://drive.google.com/drive/my-drive"},
-      {{"--quiet", "--web", "x", "--no-notify"}, "x"},
-      {{"--web", "x", "--web", "y"}, "y"},
+       Paths{"https://drive.google.com/drive/my-drive"}},
+      {{"--quiet", "--web", "x", "--no-notify", "--copy"}, Paths{"x"}},
+      // Several paths, in the order given; the other arguments are paths too.
+      {{"--web", "x", "--web", "y"}, Paths{"x", "y"}},
+      {{"--web", "x", "y", "z"}, Paths{"x", "y", "z"}},
+      {{"U", "--web=x"}, Paths{"x", "U"}},
+      {{"--web", "x", "--", "-y", "--open"}, Paths{"x", "-y", "--open"}},
       {{"--web"}, std::nullopt},
-      {{"--web", "x", "https://drive.google.com/drive/my-drive"}, std::nullopt},
-      {{"U", "--web=x"}, std::nullopt},
-      {{"--web", "x", "--", "U"}, std::nullopt},
       {{"--web", "x", "--open", "none"}, std::nullopt},
       {{"--open=files", "--web", "x"}, std::nullopt},
+      {{"--web", "x", "--paste"}, std::nullopt},
   };
   const Parser parser = build_parser();
   for (const Case& c : kCases) {
@@ -144,7 +147,7 @@ TEST(Parser, WebTakesOnePathAndNeitherAnAddressNorOpen) {
     const ParseOutcome outcome = parser.parse(c.args);
     if (c.web) {
       EXPECT_EQ(outcome.kind, ParseOutcome::Kind::options) << outcome.error;
-      EXPECT_EQ(outcome.options.web, c.web);
+      EXPECT_EQ(outcome.options.web, *c.web);
       EXPECT_EQ(outcome.options.url, std::nullopt);
     } else {
       EXPECT_EQ(outcome.kind, ParseOutcome::Kind::usage_error);
@@ -184,6 +187,35 @@ TEST(Parser, DoctorStandsWithNeitherAnAddressNorWeb) {
     }
   }
   EXPECT_NE(parser.usage().find("[--doctor]"), std::string::npos);
+}
+
+// `--copy` stands with anything; `--paste` takes the place of the address.
+TEST(Parser, CopyAndPaste) {
+  const Parser parser = build_parser();
+  const ParseOutcome both = parser.parse({"--paste", "--copy", "--print-only"});
+  ASSERT_EQ(both.kind, ParseOutcome::Kind::options) << both.error;
+  EXPECT_TRUE(both.options.paste);
+  EXPECT_TRUE(both.options.copy);
+  EXPECT_EQ(both.options.url, std::nullopt);
+  const ParseOutcome copy = parser.parse({"https://drive.google.com/drive/my-drive", "--cop"});
+  ASSERT_EQ(copy.kind, ParseOutcome::Kind::options) << copy.error;
+  EXPECT_TRUE(copy.options.copy);
+  EXPECT_FALSE(copy.options.paste);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--paste", "https://drive.google.com/drive/my-drive"},
+        std::vector<std::string>{"vantrel://open", "--paste"},
+        std::vector<std::string>{"--paste", "--", "x"}}) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    const ParseOutcome outcome = parser.parse(args);
+    EXPECT_EQ(outcome.kind, ParseOutcome::Kind::usage_error);
+    EXPECT_NE(outcome.error.find("--paste"), std::string::npos) << outcome.error;
+  }
+  const ParseOutcome extra = parser.parse({"a", "b"});
+  EXPECT_EQ(extra.kind, ParseOutcome::Kind::usage_error);
+  EXPECT_EQ(extra.error, "余分な引数があります: b");
+  for (const char* text : {"--copy", "--paste", "[--copy]", "[--paste]"}) {
+    EXPECT_NE(parser.help().find(text), std::string::npos) << text;
+  }
 }
 
 }  // namespace

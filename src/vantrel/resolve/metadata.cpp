@@ -376,6 +376,22 @@ std::string metadata_search_place() {
   return sys::join(sys::join(_drivefs_dir(), "*"), METADATA_DB_NAME);
 }
 
+MetadataDbs::MetadataDbs()
+    : paths_(find_metadata_dbs()), connections_(paths_.size()), failures_(paths_.size()) {}
+
+SqliteDb& MetadataDbs::open(size_t index) {
+  if (failures_[index]) throw SqliteError(*failures_[index]);
+  if (!connections_[index]) {
+    try {
+      connections_[index].emplace(SqliteDb::open_read_only(paths_[index]));
+    } catch (const SqliteError& error) {
+      failures_[index] = error.what();
+      throw;
+    }
+  }
+  return *connections_[index];
+}
+
 void trace_no_metadata_dbs() {
   if (!trace::enabled()) return;
   trace::say("メタデータ DB: 見つかりません（探した場所: " +
@@ -386,8 +402,8 @@ namespace {
 
 // Reads every database for `item_id` and tries each chain found into `search`. Returns false
 // when there is no database. Throws VantrelError S8 and S9 as resolve_via_metadata does.
-bool _search_databases(std::string_view item_id, Search& search) {
-  const std::vector<std::string> dbs = find_metadata_dbs();
+bool _search_databases(std::string_view item_id, Search& search, MetadataDbs& open_dbs) {
+  const std::vector<std::string>& dbs = open_dbs.paths();
   if (dbs.empty()) {
     trace_no_metadata_dbs();
     return false;
@@ -403,10 +419,10 @@ bool _search_databases(std::string_view item_id, Search& search) {
       trace::say("メタデータ DB " + std::to_string(i + 1) + "/" + std::to_string(dbs.size()) + " " +
                  trace::quoted(db_path) + ": " + std::string(what));
     };
-    std::optional<SqliteDb> con;
+    SqliteDb* con = nullptr;
     std::optional<SqliteRow> row;
     try {
-      con.emplace(SqliteDb::open_read_only(db_path));
+      con = &open_dbs.open(i);
       row = con->query_one(ITEM_QUERY, item_id);
     } catch (const SqliteError& error) {
       last_err = error.what();
@@ -420,7 +436,6 @@ bool _search_databases(std::string_view item_id, Search& search) {
     }
     if (row->size() > 2 && _truthy((*row)[2])) {
       said("このアイテムは削除済みです");
-      con->close();
       throw VantrelError(errors::S8_TOMBSTONE, std::string(kTombstoneMessage));
     }
     std::vector<std::string> chain;
@@ -433,7 +448,6 @@ bool _search_databases(std::string_view item_id, Search& search) {
       said("名前を読めません: " + *last_err);
       continue;
     }
-    con->close();  // the rest reads the file system only
     const bool is_folder = row->size() > 1 && _truthy((*row)[1]);
     if (trace::enabled()) said(_chain_text(chain) + (is_folder ? "（フォルダ）" : "（ファイル）"));
     if (chain.empty()) continue;
@@ -452,14 +466,21 @@ std::optional<ResolveResult> resolve_via_metadata(const std::vector<std::string>
                                                   std::string_view item_id,
                                                   bool allow_parent_fallback) {
   Search search(cloud_roots, item_id, allow_parent_fallback);
-  if (!_search_databases(item_id, search)) return std::nullopt;
+  MetadataDbs dbs;
+  if (!_search_databases(item_id, search, dbs)) return std::nullopt;
   return search.result();
 }
 
 std::vector<ResolveResult> metadata_matches(const std::vector<std::string>& cloud_roots,
                                             std::string_view item_id) {
+  MetadataDbs dbs;
+  return metadata_matches(cloud_roots, item_id, dbs);
+}
+
+std::vector<ResolveResult> metadata_matches(const std::vector<std::string>& cloud_roots,
+                                            std::string_view item_id, MetadataDbs& dbs) {
   Search search(cloud_roots, item_id, /*allow_fallback=*/false);
-  if (!_search_databases(item_id, search)) return {};
+  if (!_search_databases(item_id, search, dbs)) return {};
   return search.exact_matches();
 }
 

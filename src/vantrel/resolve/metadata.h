@@ -20,6 +20,23 @@ std::vector<std::string> find_metadata_dbs();
 /// Where `find_metadata_dbs` looks, as the user can read it: ".../DriveFS/*/metadata_sqlite_db".
 std::string metadata_search_place();
 
+/// The metadata databases of find_metadata_dbs, each opened read-only the first time a lookup
+/// asks for it and kept open, so that lookups for several paths or items open each once.
+class MetadataDbs {
+ public:
+  MetadataDbs();
+  /// The databases, newest first.
+  const std::vector<std::string>& paths() const { return paths_; }
+  /// The open connection of the database `index` of `paths()`. Throws SqliteError when it
+  /// cannot be opened, the same each time it is asked for again.
+  sys::SqliteDb& open(size_t index);
+
+ private:
+  std::vector<std::string> paths_;
+  std::vector<std::optional<sys::SqliteDb>> connections_;
+  std::vector<std::optional<std::string>> failures_;
+};
+
 /// With `--verbose`: the trace line saying that there is no metadata database, and where
 /// they were looked for.
 void trace_no_metadata_dbs();
@@ -41,6 +58,9 @@ std::optional<ResolveResult> resolve_via_metadata(const std::vector<std::string>
 /// result from, in its order (the first is its result). Throws as resolve_via_metadata does.
 std::vector<ResolveResult> metadata_matches(const std::vector<std::string>& cloud_roots,
                                             std::string_view item_id);
+/// metadata_matches through databases that stay open for further lookups.
+std::vector<ResolveResult> metadata_matches(const std::vector<std::string>& cloud_roots,
+                                            std::string_view item_id, MetadataDbs& dbs);
 
 /// The first of `matches` after dropping those whose resolved path equals an earlier one's;
 /// with several left and more than one mount root (`mount_count`), its note gains the S3

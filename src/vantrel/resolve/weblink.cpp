@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <optional>
+#include <stdexcept>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "vantrel/errors.h"
@@ -52,6 +55,15 @@ constexpr std::string_view kNextByTitle =
     "SELECT stable_id FROM items WHERE stable_id > json_extract(?1, '$.after') AND "
     "length(local_title) BETWEEN json_extract(?1, '$.lo') AND json_extract(?1, '$.hi') AND "
     "vantrel_nfd(local_title) = json_extract(?1, '$.nfd') ORDER BY stable_id LIMIT 1";
+// The same for a whole list of names at once, one scan of the table: every item whose local
+// name's canonical decomposition is one of "names" and whose length lies between "lo" and
+// "hi", by stable id, as "stable_id US length US nfd" records joined by RS (names hold no
+// control character).
+constexpr std::string_view kAllByTitles =
+    "SELECT group_concat(stable_id || char(31) || chars || char(31) || nfd, char(30)) FROM "
+    "(SELECT stable_id, length(local_title) AS chars, vantrel_nfd(local_title) AS nfd FROM items "
+    "WHERE length(local_title) BETWEEN json_extract(?1, '$.lo') AND json_extract(?1, '$.hi') AND "
+    "vantrel_nfd(local_title) IN (SELECT value FROM json_each(?1, '$.names')) ORDER BY stable_id)";
 // An item's row by its key; run first on each database, it also tells whether the database
 // can be read at all (every column of items that the lookup reads is named here).
 constexpr std::string_view kRowQuery =
@@ -191,9 +203,12 @@ bool _has_chain(SqliteDb& con, std::int64_t stable_id, const std::vector<std::st
 
 // The database's live item with one of the expected chains, the first by stable id; adds to
 // `deleted` the ids of deleted items met before it that have one. Throws SqliteError.
+// With `candidates` (the items named `last_name`, by stable id, read beforehand for several
+// paths at once), those are tried instead of scanning the table.
 std::optional<std::string> _find_in(SqliteDb& con, const std::vector<Expected>& forms,
                                     const std::string& last_name, bool is_folder,
-                                    std::vector<std::string>& deleted) {
+                                    std::vector<std::string>& deleted,
+                                    const std::vector<std::int64_t>* candidates = nullptr) {
   con.add_text_function(kNfdFunction, _nfd_for_sql);
   std::vector<std::optional<std::int64_t>> anchors;
   for (const Expected& form : forms) {
@@ -203,8 +218,15 @@ std::optional<std::string> _find_in(SqliteDb& con, const std::vector<Expected>& 
   const std::string nfd = _nfd_for_sql(last_name);
   const size_t characters = _characters(nfd);
   std::int64_t after = std::numeric_limits<std::int64_t>::min();
-  while (const std::optional<std::int64_t> stable_id =
-             _integer(con.query_one(kNextByTitle, _title_scan_param(after, nfd, characters)))) {
+  size_t next_candidate = 0;
+  const auto next = [&]() -> std::optional<std::int64_t> {
+    if (candidates == nullptr) {
+      return _integer(con.query_one(kNextByTitle, _title_scan_param(after, nfd, characters)));
+    }
+    if (next_candidate == candidates->size()) return std::nullopt;
+    return (*candidates)[next_candidate++];
+  };
+  while (const std::optional<std::int64_t> stable_id = next()) {
     after = *stable_id;
     bool matches = false;
     for (size_t f = 0; f < forms.size() && !matches; ++f) {
@@ -246,7 +268,7 @@ std::optional<std::string> _attribute_id(const std::string& target) {
 // macOS: which of `found` the mount holding `target` belongs to, told by the item id in the
 // attribute of the nearest folder above the path that has one: the databases that know that
 // id as a live item are the mount's account. `found` unchanged where nothing tells.
-std::vector<Found> _tie_to_mount(const std::vector<std::string>& dbs, std::vector<Found> found,
+std::vector<Found> _tie_to_mount(MetadataDbs& dbs, std::vector<Found> found,
                                  const std::string& target, const std::string& root) {
   if constexpr (sys::kPlatform != sys::Platform::macos) return found;
   std::optional<std::string> anchor;
@@ -260,8 +282,7 @@ std::vector<Found> _tie_to_mount(const std::vector<std::string>& dbs, std::vecto
   std::vector<Found> tied;
   for (const Found& f : found) {
     try {
-      SqliteDb con = SqliteDb::open_read_only(dbs[f.db]);
-      const std::optional<SqliteRow> row = con.query_one(ITEM_QUERY, *anchor);
+      const std::optional<SqliteRow> row = dbs.open(f.db).query_one(ITEM_QUERY, *anchor);
       if (row && row->size() > 2 && ((*row)[2].is_null || (*row)[2].integer == 0)) {
         tied.push_back(f);
       }
@@ -272,11 +293,109 @@ std::vector<Found> _tie_to_mount(const std::vector<std::string>& dbs, std::vecto
   return tied.empty() ? found : tied;
 }
 
+// The items of each database named like any of several paths' last names, read in one scan of
+// the table per database the first time that database is asked, so that a list of paths costs
+// about one path's scan.
+class TitleBatch {
+ public:
+  TitleBatch() = default;
+  explicit TitleBatch(const std::vector<std::string>& last_names) {
+    for (const std::string& name : last_names) {
+      const std::string nfd = _nfd_for_sql(name);
+      if (std::find(names_.begin(), names_.end(), nfd) != names_.end()) continue;
+      names_.push_back(nfd);
+      const size_t characters = _characters(nfd);
+      lo_ = std::min(lo_, (characters + 3) / 4);
+      hi_ = std::max(hi_, characters);
+    }
+  }
+
+  /// The stable ids of the items of database `db` (open as `con`) named `last_name`, in order,
+  /// as the title scan would meet them; null when the name is not in the batch or the batch
+  /// could not be read (the caller then scans for it alone).
+  const std::vector<std::int64_t>* candidates(SqliteDb& con, size_t db,
+                                              const std::string& last_name) {
+    const std::string nfd = _nfd_for_sql(last_name);
+    if (names_.size() < 2 || std::find(names_.begin(), names_.end(), nfd) == names_.end()) {
+      return nullptr;
+    }
+    if (read_.size() <= db) read_.resize(db + 1);
+    if (!read_[db]) read_[db] = _read(con);
+    if (!*read_[db]) return nullptr;
+    const size_t characters = _characters(nfd);
+    std::vector<std::int64_t>& ids = found_[{db, nfd}];
+    ids.clear();
+    for (const Item& item : **read_[db]) {
+      if (item.nfd == nfd && item.characters >= (characters + 3) / 4 &&
+          item.characters <= characters) {
+        ids.push_back(item.stable_id);
+      }
+    }
+    return &ids;
+  }
+
+ private:
+  struct Item {
+    std::int64_t stable_id;
+    size_t characters;
+    std::string nfd;
+  };
+  using Items = std::optional<std::vector<Item>>;
+
+  Items _read(SqliteDb& con) const {
+    std::string param =
+        "{\"lo\":" + std::to_string(lo_) + ",\"hi\":" + std::to_string(hi_) + ",\"names\":[";
+    for (size_t i = 0; i < names_.size(); ++i) {
+      param += i == 0 ? "\"" : ",\"";
+      for (char c : names_[i]) {
+        if (c == '"' || c == '\\') param += '\\';
+        param += c;
+      }
+      param += '"';
+    }
+    param += "]}";
+    try {
+      con.add_text_function(kNfdFunction, _nfd_for_sql);
+      const std::optional<SqliteRow> row = con.query_one(kAllByTitles, param);
+      std::vector<Item> items;
+      if (!row || row->empty() || row->front().is_null) return items;
+      const std::string& text = row->front().text;
+      for (size_t start = 0; start <= text.size();) {
+        size_t end = text.find('\x1e', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string record = text.substr(start, end - start);
+        const size_t first = record.find('\x1f');
+        const size_t second = record.find('\x1f', first + 1);
+        if (first == std::string::npos || second == std::string::npos) return std::nullopt;
+        items.push_back(
+            {std::stoll(record.substr(0, first)),
+             static_cast<size_t>(std::stoull(record.substr(first + 1, second - first - 1))),
+             record.substr(second + 1)});
+        start = end + 1;
+      }
+      std::stable_sort(items.begin(), items.end(),
+                       [](const Item& a, const Item& b) { return a.stable_id < b.stable_id; });
+      return items;
+    } catch (const SqliteError&) {
+      return std::nullopt;
+    } catch (const std::logic_error&) {  // a number that does not read
+      return std::nullopt;
+    }
+  }
+
+  std::vector<std::string> names_;
+  size_t lo_ = std::numeric_limits<size_t>::max();
+  size_t hi_ = 0;
+  std::vector<std::optional<Items>> read_;
+  std::map<std::pair<size_t, std::string>, std::vector<std::int64_t>> found_;
+};
+
 // The item id of the path from the metadata databases: the live item whose whole chain of
 // names is one of `forms`, when exactly one item id has it over all databases.
-std::string _id_from_databases(const std::vector<Expected>& forms, const std::string& target,
+std::string _id_from_databases(MetadataDbs& open_dbs, TitleBatch& batch,
+                               const std::vector<Expected>& forms, const std::string& target,
                                const std::string& root, bool is_folder) {
-  const std::vector<std::string> dbs = find_metadata_dbs();
+  const std::vector<std::string>& dbs = open_dbs.paths();
   const std::string& last_name = forms.front().chain.back();
   std::vector<Found> found;
   std::optional<std::string> last_err;
@@ -284,9 +403,9 @@ std::string _id_from_databases(const std::vector<Expected>& forms, const std::st
   bool deleted = false;
   if (dbs.empty()) trace_no_metadata_dbs();
   for (size_t db = 0; db < dbs.size(); ++db) {
-    std::optional<SqliteDb> con;
+    SqliteDb* con = nullptr;
     try {
-      con.emplace(SqliteDb::open_read_only(dbs[db]));
+      con = &open_dbs.open(db);
       con->query_one(kRowQuery, std::int64_t{0});
     } catch (const SqliteError& error) {
       last_err = error.what();
@@ -297,7 +416,8 @@ std::string _id_from_databases(const std::vector<Expected>& forms, const std::st
     std::vector<std::string> deleted_here;
     std::optional<std::string> id;
     try {
-      id = _find_in(*con, forms, last_name, is_folder, deleted_here);
+      id = _find_in(*con, forms, last_name, is_folder, deleted_here,
+                    batch.candidates(*con, db, last_name));
     } catch (const SqliteError& error) {
       last_err = error.what();  // what this database gave so far stands
       _trace_db(dbs, db, "途中で読めなくなりました: " + *last_err);
@@ -320,7 +440,7 @@ std::string _id_from_databases(const std::vector<Expected>& forms, const std::st
     return ids;
   };
   std::vector<std::string> ids = distinct(found);
-  if (ids.size() > 1) ids = distinct(_tie_to_mount(dbs, found, target, root));
+  if (ids.size() > 1) ids = distinct(_tie_to_mount(open_dbs, found, target, root));
   if (ids.size() == 1) return ids.front();
   if (ids.size() > 1) {
     std::string message(kAmbiguousMessage);
@@ -338,11 +458,11 @@ std::string _id_from_databases(const std::vector<Expected>& forms, const std::st
 
 // The forward direction's answer for `id` includes the path (for a file, its folder): the
 // address leads back here.
-bool _leads_back(const std::vector<std::string>& roots, const std::string& id,
+bool _leads_back(MetadataDbs& dbs, const std::vector<std::string>& roots, const std::string& id,
                  const std::string& target, bool is_folder) {
   if (trace::enabled()) trace::say("確認: 項目 ID " + trace::quoted(id) + " から引き直します");
   const std::string expected = is_folder ? target : sys::resolved_or_self(sys::parent(target));
-  for (const ResolveResult& match : metadata_matches(roots, id)) {
+  for (const ResolveResult& match : metadata_matches(roots, id, dbs)) {
     if (sys::same_path(sys::resolved_or_self(match.path), expected)) return true;
   }
   return false;
@@ -385,7 +505,28 @@ std::string item_web_address(std::string_view item_id, bool is_folder, std::stri
   return std::string(kDriveWeb) + "/file/d/" + id + "/view";
 }
 
-std::string web_address(const std::string& path) {
+struct WebLookup::State {
+  std::optional<std::vector<std::string>> roots;  // found at the first path that needs them
+  std::optional<MetadataDbs> dbs;                 // listed at the first path that needs them
+  TitleBatch batch;                               // the paths' names, read once per database
+};
+
+WebLookup::WebLookup() : state_(std::make_unique<State>()) {}
+
+WebLookup::WebLookup(const std::vector<std::string>& paths) : WebLookup() {
+  std::vector<std::string> names;
+  for (const std::string& path : paths) {
+    if (!_is_clean_text(path) || path.empty() || !sys::exists(path)) continue;
+    const std::vector<std::string> parts = sys::components(sys::resolved_or_self(path));
+    if (!parts.empty() && _is_clean_text(parts.back())) names.push_back(parts.back());
+  }
+  state_->batch = TitleBatch(names);
+}
+WebLookup::~WebLookup() = default;
+
+std::string web_address(const std::string& path) { return WebLookup().address(path); }
+
+std::string WebLookup::address(const std::string& path) {
   if (!_is_clean_text(path)) {
     throw VantrelError(errors::S10_PATH_NORMALIZE, std::string(kBadTextMessage));
   }
@@ -397,7 +538,8 @@ std::string web_address(const std::string& path) {
     throw VantrelError(errors::S10_PATH_NORMALIZE, std::string(kBadTextMessage));
   }
   if (trace::enabled()) trace::say("パス: " + trace::quoted(target));
-  const std::vector<std::string> roots = find_cloud_roots();
+  if (!state_->roots) state_->roots = find_cloud_roots();
+  const std::vector<std::string>& roots = *state_->roots;
   trace_cloud_roots(roots);
   if (roots.empty()) throw VantrelError(errors::S2_DRIVE_NOT_MOUNTED, drive_not_mounted_message());
   const std::optional<std::string> root = _holding_root(roots, target);
@@ -447,8 +589,9 @@ std::string web_address(const std::string& path) {
 
   std::string id;
   try {
-    id = _id_from_databases(forms, target, *root, is_folder);
-    if (verify && !_leads_back(roots, id, target, is_folder)) {
+    if (!state_->dbs) state_->dbs.emplace();
+    id = _id_from_databases(*state_->dbs, state_->batch, forms, target, *root, is_folder);
+    if (verify && !_leads_back(*state_->dbs, roots, id, target, is_folder)) {
       throw VantrelError(errors::S4_NOT_SYNCED, std::string(kUnconfirmedMessage) + target);
     }
   } catch (const VantrelError&) {

@@ -2,8 +2,10 @@
 // Reads the file system and the metadata databases (read-only); writes nothing.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vantrel::resolve {
 
@@ -24,5 +26,25 @@ std::string item_web_address(std::string_view item_id, bool is_folder, std::stri
 /// root, S1 for a mount root or shortcut-target folder itself, S8 when the only item found is
 /// deleted, S9 when no database can be read.
 std::string web_address(const std::string& path);
+
+/// The web addresses of several paths, each exactly as web_address gives it, with the mount
+/// roots found once and each metadata database opened once for all of them (read-only, kept
+/// open while the lookup lives).
+class WebLookup {
+ public:
+  WebLookup();
+  /// A lookup for the list `paths`: each database's table is read once for all their last
+  /// names instead of once per path.
+  explicit WebLookup(const std::vector<std::string>& paths);
+  ~WebLookup();
+  WebLookup(const WebLookup&) = delete;
+  WebLookup& operator=(const WebLookup&) = delete;
+  /// The address of `path`; throws VantrelError as web_address does.
+  std::string address(const std::string& path);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 }  // namespace vantrel::resolve

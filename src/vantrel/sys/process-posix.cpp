@@ -98,13 +98,34 @@ std::vector<char*> _c_argv(const std::vector<std::string>& argv) {
   return out;
 }
 
+// This process's environment with `changes` applied ("NAME=value" sets, "NAME" removes).
+std::vector<std::string> _changed_environment(const std::vector<std::string>& changes) {
+  std::vector<std::string> out;
+  for (char** entry = environ; *entry != nullptr; ++entry) out.emplace_back(*entry);
+  for (const std::string& change : changes) {
+    const std::string name = change.substr(0, change.find('='));
+    std::erase_if(out, [&](const std::string& entry) {
+      return entry.size() > name.size() && entry.starts_with(name) && entry[name.size()] == '=';
+    });
+    if (change.size() > name.size()) out.push_back(change);
+  }
+  return out;
+}
+
 pid_t _spawn(const std::vector<std::string>& argv, const FileActions& actions,
-             const SpawnAttr& attr) {
+             const SpawnAttr& attr, const std::vector<std::string>* environment = nullptr) {
   if (argv.empty()) throw std::system_error(EINVAL, std::generic_category(), "empty command");
   std::vector<char*> c_argv = _c_argv(argv);
+  std::vector<std::string> env_storage;
+  std::vector<char*> c_env;
+  char** envp = environ;
+  if (environment != nullptr && !environment->empty()) {
+    env_storage = _changed_environment(*environment);
+    c_env = _c_argv(env_storage);
+    envp = c_env.data();
+  }
   pid_t pid = -1;
-  const int rc =
-      ::posix_spawnp(&pid, c_argv[0], &actions.actions, &attr.attr, c_argv.data(), environ);
+  const int rc = ::posix_spawnp(&pid, c_argv[0], &actions.actions, &attr.attr, c_argv.data(), envp);
   if (rc != 0) throw std::system_error(rc, std::generic_category(), "cannot start " + argv[0]);
   return pid;
 }
@@ -112,8 +133,8 @@ pid_t _spawn(const std::vector<std::string>& argv, const FileActions& actions,
 void _add_working_directory(FileActions& actions, const RunOptions& options) {
   if (!options.working_directory) return;
   // glibc 2.29 and macOS 10.15 have it; the child fails to start when the folder is gone.
-  const int rc = ::posix_spawn_file_actions_addchdir_np(&actions.actions,
-                                                        options.working_directory->c_str());
+  const int rc =
+      ::posix_spawn_file_actions_addchdir_np(&actions.actions, options.working_directory->c_str());
   if (rc != 0) throw std::system_error(rc, std::generic_category(), "working folder");
 }
 
@@ -175,9 +196,8 @@ std::optional<int> run_detached_within(const std::vector<std::string>& argv,
                                        std::chrono::duration<double> limit) {
   FileActions actions;
   _add_working_directory(actions, options);
-  const auto deadline =
-      std::chrono::steady_clock::now() +
-      std::chrono::duration_cast<std::chrono::steady_clock::duration>(limit);
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::duration_cast<std::chrono::steady_clock::duration>(limit);
   const pid_t pid = _spawn_detached(argv, actions);
   // Watched from its start (macOS registers the watch with the kernel), and reaped only once
   // it has ended: a child still running is left alone, and init reaps it after this process.
@@ -204,7 +224,7 @@ CaptureResult run_capture(const std::vector<std::string>& argv, const CaptureOpt
 
   using Clock = std::chrono::steady_clock;
   const auto start = Clock::now();
-  const pid_t pid = _spawn(argv, actions, attr);
+  const pid_t pid = _spawn(argv, actions, attr, &options.environment);
   ChildExitWatch watch(pid);
   _close(out_write);
   _close(err_write);
@@ -272,6 +292,42 @@ CaptureResult run_capture(const std::vector<std::string>& argv, const CaptureOpt
   const int status = _wait(pid);
   result.status = result.timed_out ? -1 : status;
   return result;
+}
+
+std::optional<int> run_feeding(const std::vector<std::string>& argv, std::string_view input,
+                               const std::vector<std::string>& environment,
+                               std::chrono::duration<double> limit) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(limit);
+  Fd in_read, in_write;
+  _open_pipe(in_read, in_write);
+  FileActions actions;
+  ::posix_spawn_file_actions_adddup2(&actions.actions, in_read.fd, 0);
+  ::posix_spawn_file_actions_addopen(&actions.actions, 1, "/dev/null", O_WRONLY, 0);
+  ::posix_spawn_file_actions_addopen(&actions.actions, 2, "/dev/null", O_WRONLY, 0);
+  SpawnAttr attr(true, kDetachFlag);
+  const pid_t pid = _spawn(argv, actions, attr, &environment);
+  ChildExitWatch watch(pid);
+  _close(in_read);
+  // The input, written without blocking past the deadline; a child that stops reading (a
+  // closed pipe: SIGPIPE is ignored by this process) just gets less of it.
+  ::fcntl(in_write.fd, F_SETFL, ::fcntl(in_write.fd, F_GETFL) | O_NONBLOCK);
+  size_t written = 0;
+  while (written < input.size()) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) break;
+    pollfd pfd{in_write.fd, POLLOUT, 0};
+    const int ready = ::poll(&pfd, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    const ssize_t n = ::write(in_write.fd, input.data() + written, input.size() - written);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) break;
+    written += static_cast<size_t>(n);
+  }
+  _close(in_write);
+  if (watch.wait(deadline) != ChildExit::ended) return std::nullopt;
+  return _wait(pid);
 }
 
 void reset_child_signal() {

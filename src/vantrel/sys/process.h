@@ -57,6 +57,9 @@ struct CaptureOptions {
   bool capture_stderr = false;  ///< error output captured into `err` instead of ours (wins)
   std::optional<std::chrono::duration<double>> time_limit;  ///< none: wait as long as it takes
   size_t max_output = 1 << 20;  ///< output beyond this is read and dropped
+  /// Changes to the child's environment, applied to a copy of ours in order: "NAME=value"
+  /// sets NAME, "NAME" alone removes it. POSIX; Windows programs get ours unchanged.
+  std::vector<std::string> environment = {};
 };
 
 /// What a captured run gave.
@@ -74,6 +77,17 @@ struct CaptureResult {
 /// process it started outlives the call; the child is always reaped. Throws std::system_error
 /// when it cannot be started.
 CaptureResult run_capture(const std::vector<std::string>& argv, const CaptureOptions& options);
+
+/// Starts `argv` in a session of its own with `input` on its standard input (then closed),
+/// standard output and error on the null device, and the environment changed as
+/// `CaptureOptions::environment` says; waits at most `limit` for it to end, never for what it
+/// leaves running, which can hold no stream of this process or of its caller. Its exit status
+/// (as `run` gives it), or no value when it still runs at the limit (it is left running).
+/// POSIX: on Windows throws std::system_error. Throws std::system_error when it cannot be
+/// started.
+std::optional<int> run_feeding(const std::vector<std::string>& argv, std::string_view input,
+                               const std::vector<std::string>& environment,
+                               std::chrono::duration<double> limit);
 
 /// Puts SIGCHLD back to its default disposition, so that the system keeps each ended child
 /// until `run` or `run_capture` collects its status: a parent may have started this process

@@ -1,0 +1,37 @@
+// The system clipboard's text: the programs of the desktop on macOS and Linux, the system
+// itself on Windows.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vantrel::sys {
+
+/// Why the clipboard could not be used: no way to reach it here (`unavailable`, with the
+/// programs that were looked for on PATH, such as "wl-copy, xclip, xsel", and empty when
+/// there is no display to look for one for), or the way failed (`failed`, with what went
+/// wrong).
+struct ClipboardFailure {
+  enum class Kind { unavailable, failed };
+  Kind kind = Kind::failed;
+  std::string detail;
+};
+
+/// What reading the clipboard gave: its text (UTF-8; empty when it holds none), or the failure.
+struct ClipboardText {
+  std::string text;
+  std::optional<ClipboardFailure> failure;
+};
+
+/// Puts `text` (UTF-8) on the clipboard. macOS: `pbcopy`, with a UTF-8 locale in its
+/// environment; Linux and the BSDs: `wl-copy` under Wayland (WAYLAND_DISPLAY), else `xclip`
+/// or `xsel` under X (DISPLAY), each started so that what it leaves running to serve the
+/// selection holds no stream of ours; Windows: the clipboard itself, as Unicode text. Waits
+/// at most a few seconds. The failure, or no value when the text is there.
+std::optional<ClipboardFailure> write_clipboard(std::string_view text);
+
+/// The clipboard's text, read the same ways (`pbpaste`, `wl-paste`, `xclip`, `xsel`).
+ClipboardText read_clipboard();
+
+}  // namespace vantrel::sys
