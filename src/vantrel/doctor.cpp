@@ -618,6 +618,34 @@ void _check_browsers(std::vector<Check>& checks) {
 
 // ---- Programs -------------------------------------------------------------------------------
 
+// Linux and the like: the clipboard program of the session, as --copy and --paste choose it.
+void _check_clipboard(std::vector<Check>& checks) {
+  const std::string label = "クリップボード";
+  const bool wayland = !sys::get_env("WAYLAND_DISPLAY").value_or("").empty();
+  const bool x = !sys::get_env("DISPLAY").value_or("").empty();
+  if (!wayland && !x) {
+    checks.push_back({label, Severity::ok,
+                      "画面のセッションがないので確かめていません（--copy と --paste "
+                      "は画面のあるセッションで使えます）"});
+    return;
+  }
+  const std::vector<std::string_view> names = wayland
+                                                  ? std::vector<std::string_view>{"wl-copy"}
+                                                  : std::vector<std::string_view>{"xclip", "xsel"};
+  for (std::string_view name : names) {
+    if (const std::optional<std::string> found = _on_path(name)) {
+      checks.push_back({label, Severity::ok, _ok(*found)});
+      return;
+    }
+  }
+  checks.push_back({label, Severity::warning,
+                    wayland
+                        ? std::string("wl-copy が PATH にありません。--copy と --paste "
+                                      "を使うには wl-clipboard をインストールしてください")
+                        : std::string("xclip も xsel も PATH にありません。--copy と "
+                                      "--paste を使うには、どちらかをインストールしてください")});
+}
+
 void _check_programs(std::vector<Check>& checks) {
   const auto program_line = [&](std::string label, std::string_view name, Severity severity,
                                 std::string_view advice) {
@@ -634,6 +662,8 @@ void _check_programs(std::vector<Check>& checks) {
     program_line("osascript", "osascript", Severity::warning,
                  "通知、ターミナルを開くこと、ブラウザのタブの取得が使えません。PATH に /usr/bin "
                  "を入れてください");
+    program_line("クリップボード（pbcopy）", "pbcopy", Severity::warning,
+                 "--copy と --paste が使えません。PATH に /usr/bin を入れてください");
     const bool iterm = sys::exists(sys::system_location(openers::ITERM_APP));
     checks.push_back({"ターミナル", Severity::ok,
                       _ok(std::string(iterm ? "iTerm" : "ターミナル") +
@@ -667,6 +697,7 @@ void _check_programs(std::vector<Check>& checks) {
                         "端末エミュレータが見つかりません（" + _listed(names) +
                             "）。--open terminal を使うには、いずれかをインストールしてください"});
     }
+    _check_clipboard(checks);
     program_line(
         "通知（notify-send）", "notify-send", Severity::warning,
         "vantrel: リンクが失敗しても何も表示されません。libnotify-bin をインストールしてください");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,7 +50,7 @@ class DoctorHome {
     db.close();
     db_ = db.path();
     if (platform == sys::Platform::macos) {
-      make_fake_bin(bin(), {"open", "osascript"});
+      make_fake_bin(bin(), {"open", "osascript", "pbcopy"});
       write_file(home() + "/Applications/Vantrel.app/Contents/Info.plist",
                  read_file(std::string(VANTREL_SOURCE_DIR) + "/packaging/macos/Info.plist"));
       write_file(chrome_manifest(), chromium_manifest(host));
@@ -66,7 +67,7 @@ class DoctorHome {
     }
   }
 
-  RunResult run() const {
+  RunResult run(const std::map<std::string, std::string>& session = {}) const {
     RunOptions options;
     options.env = {{"HOME", home()},
                    {"PATH", bin()},
@@ -74,6 +75,7 @@ class DoctorHome {
                    // The machine's own desktop database and mimeapps.list stay out of it.
                    {"XDG_DATA_DIRS", tmp_ / "no-data"},
                    {"XDG_CONFIG_DIRS", tmp_ / "no-config"}};
+    for (const auto& [name, value] : session) options.env[name] = value;
     options.cwd = tmp_.path();
     return run_binary(binary_, {"--doctor"}, options);
   }
@@ -155,6 +157,8 @@ TEST(Doctor, HealthySetupIsAllOkOnEachPlatform) {
           kSkipped + "Chromium、Edge、Brave、Firefox\n" +
           "フォルダを開くプログラム（xdg-open）: OK（{bin}/xdg-open）\n"
           "ターミナル: OK（{bin}/x-terminal-emulator）\n"
+          "クリップボード: 画面のセッションがないので確かめていません（--copy と --paste "
+          "は画面のあるセッションで使えます）\n"
           "通知（notify-send）: OK（{bin}/notify-send）\n" +
           kAllOk,
       // macos
@@ -166,6 +170,7 @@ TEST(Doctor, HealthySetupIsAllOkOnEachPlatform) {
           kSkipped + "Chromium、Edge、Brave、Firefox\n" +
           "フォルダを開くプログラム（open）: OK（{bin}/open）\n"
           "osascript: OK（{bin}/osascript）\n"
+          "クリップボード（pbcopy）: OK（{bin}/pbcopy）\n"
           "ターミナル: OK（ターミナル。オートメーションの許可は、初めて開くときに macOS "
           "が尋ねます）\n" +
           kAllOk,
@@ -376,6 +381,10 @@ TEST(Doctor, EachMissingPieceHasItsLineAndOnlyEssentialOnesFail) {
        "ターミナル: ［注意］wt も cmd も PATH にありません。", 0},
       {"no notify-send", kNative, [](const DoctorHome& h) { remove_all(h.bin() + "/notify-send"); },
        "通知（notify-send）: ［注意］notify-send が PATH にありません。", 0},
+      {"no pbcopy", kMacos, [](const DoctorHome& h) { remove_all(h.bin() + "/pbcopy"); },
+       "クリップボード（pbcopy）: ［注意］pbcopy が PATH にありません。--copy と --paste "
+       "が使えません。PATH に /usr/bin を入れてください",
+       0},
       {"no osascript", kMacos, [](const DoctorHome& h) { remove_all(h.bin() + "/osascript"); },
        "osascript: ［注意］osascript が PATH にありません。通知、ターミナルを開くこと、ブラウザ"
        "のタブの取得が使えません。",
@@ -404,6 +413,43 @@ TEST(Doctor, EachMissingPieceHasItsLineAndOnlyEssentialOnesFail) {
       EXPECT_EQ(run.err, "");
       EXPECT_EQ(read_file(home.log()), "");
     }
+  }
+}
+
+// The clipboard program the session's --copy and --paste would start.
+TEST(Doctor, ClipboardProgramOfTheSession) {
+  struct Case {
+    const char* label;
+    std::map<std::string, std::string> session;
+    std::vector<std::string> programs;
+    std::string line;
+  };
+  const Case kCases[] = {
+      {"Wayland",
+       {{"WAYLAND_DISPLAY", "wayland-0"}},
+       {"wl-copy"},
+       "クリップボード: OK（{bin}/wl-copy）"},
+      {"Wayland without wl-copy",
+       {{"WAYLAND_DISPLAY", "wayland-0"}},
+       {"xclip"},
+       "クリップボード: ［注意］wl-copy が PATH にありません。--copy と --paste を使うには "
+       "wl-clipboard をインストールしてください"},
+      {"X with xsel only", {{"DISPLAY", ":0"}}, {"xsel"}, "クリップボード: OK（{bin}/xsel）"},
+      {"X without either",
+       {{"DISPLAY", ":0"}},
+       {},
+       "クリップボード: ［注意］xclip も xsel も PATH にありません。--copy と --paste "
+       "を使うには、どちらかをインストールしてください"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    const DoctorHome home(sys::Platform::other, kVantrel, kBrowserHost);
+    make_fake_bin(home.bin(), c.programs);
+    const RunResult run = home.run(c.session);
+    EXPECT_EQ(run.status, 0) << run.out;
+    const std::string line = home.filled(c.line, kBrowserHost);
+    EXPECT_NE(run.out.find("\n" + line + "\n"), std::string::npos) << line << "\nnot in\n"
+                                                                   << run.out;
   }
 }
 
