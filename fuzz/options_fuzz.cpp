@@ -18,7 +18,8 @@ using vantrel::cli::ParseOutcome;
 bool same_options(const Options& a, const Options& b) {
   return a.url == b.url && a.open == b.open && a.print_only == b.print_only &&
          a.no_fallback_parent == b.no_fallback_parent && a.no_notify == b.no_notify &&
-         a.no_promo == b.no_promo && a.quiet == b.quiet && a.verbose == b.verbose;
+         a.no_promo == b.no_promo && a.quiet == b.quiet && a.verbose == b.verbose &&
+         a.web == b.web && a.copy == b.copy && a.paste == b.paste && a.doctor == b.doctor;
 }
 
 bool same_outcome(const ParseOutcome& a, const ParseOutcome& b) {
@@ -74,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> with_flag{"--no-promo", "--open=none"};
   with_flag.insert(with_flag.end(), args.begin(), args.end());
   const ParseOutcome flagged = parser.parse(with_flag);
-  if (first.kind == ParseOutcome::Kind::options && first.options.web) {
+  if (first.kind == ParseOutcome::Kind::options && !first.options.web.empty()) {
     // --web takes no --open: the one put in front makes the vector a usage error.
     FUZZ_CHECK(flagged.kind == ParseOutcome::Kind::usage_error, input);
     return 0;
