@@ -15,15 +15,15 @@ inline constexpr std::string_view DRIVE_DOWNLOAD_URL = "https://www.google.com/d
 
 /// Top-level folders of a mount root that never hold the user's items.
 inline constexpr std::array<std::string_view, 4> SKIP_DIR_NAMES = {"content_cache", ".tmp",
-                                                                    ".Trash", "Other computers"};
+                                                                   ".Trash", "Other computers"};
 
 /// Top-level folders of a mount root that hold one folder per shared drive.
 inline constexpr std::array<std::string_view, 2> SHARED_DIR_NAMES = {"Shared drives",
-                                                                      "共有ドライブ"};
+                                                                     "共有ドライブ"};
 
 /// The names a mount root gives its My Drive folder, in the order they are tried.
 inline constexpr std::array<std::string_view, 3> MY_DRIVE_NAMES = {"マイドライブ", "My Drive",
-                                                                    "Google Drive"};
+                                                                   "Google Drive"};
 
 /// Folder of a mount root holding items reached through Drive shortcuts, one per item id.
 inline constexpr std::string_view SHORTCUT_TARGETS_DIR = ".shortcut-targets-by-id";
@@ -55,6 +55,10 @@ inline constexpr std::array<MetadataTable, 2> METADATA_TABLES = {{
     {"items", {"id", "stable_id", "is_folder", "is_tombstone", "local_title"}},
     {"stable_parents", {"item_stable_id", "parent_stable_id", "", "", ""}},
 }};
+
+/// The characters of an item id as web addresses carry it (letters, digits, "_" and "-"),
+/// non-empty; anything else never names an item nor becomes a folder name.
+bool is_item_id(std::string_view text);
 
 /// Membership in SKIP_DIR_NAMES / SHARED_DIR_NAMES: exact code points, no normalisation.
 bool is_skip_dir_name(std::string_view name);

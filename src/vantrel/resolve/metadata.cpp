@@ -53,14 +53,6 @@ bool _is_unsafe_name(std::string_view name) {
   return sys::kPlatform == sys::Platform::windows && name.find('\\') != std::string_view::npos;
 }
 
-// The characters of an item id; anything else never becomes a folder name.
-bool _is_item_id(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-           c == '-';
-  });
-}
-
 constexpr std::string_view kIdQuery = "SELECT id FROM items WHERE stable_id = ?";
 
 // The item ids along the chain of `stable_id`, top-most first, as `parent_chain` walks it;
@@ -177,6 +169,14 @@ class Search {
   // An item below a folder reached through a Drive shortcut lies in the shortcut-target
   // folder of that ancestor. Tried only when no other candidate exists, so that it adds no
   // match where one was found before, and never adds a miss for the fallback.
+  // Whether any mount root has a shortcut-target folder: without one, the ids along a chain
+  // are never needed and not read.
+  bool has_shortcut_targets() {
+    return std::any_of(roots_.begin(), roots_.end(), [&](const std::string& root) {
+      return probes_.is_dir(sys::join(root, SHORTCUT_TARGETS_DIR));
+    });
+  }
+
   void add_inside_shortcuts() {
     if (!exact_.empty()) return;
     const bool allow_fallback = allow_fallback_;
@@ -190,7 +190,7 @@ class Search {
         for (const std::string& name : inside.chain) variants.push_back(_norm_variants(name));
         // The top-most ancestor first: the longest names below a target come first.
         for (size_t k = 0; k + 1 < inside.chain.size(); ++k) {
-          if (!_is_item_id(inside.ids[k])) continue;
+          if (!is_item_id(inside.ids[k])) continue;
           const std::string target = sys::join(targets, inside.ids[k]);
           if (!probes_.is_dir(target)) continue;
           std::span<const std::vector<std::string>> below = std::span(variants).subspan(k + 1);
@@ -442,7 +442,7 @@ bool _search_databases(std::string_view item_id, Search& search, MetadataDbs& op
     std::vector<std::string> ids;
     try {
       chain = parent_chain(*con, row->front().integer);
-      ids = _chain_ids(*con, row->front().integer, chain.size());
+      if (search.has_shortcut_targets()) ids = _chain_ids(*con, row->front().integer, chain.size());
     } catch (const SqliteError& error) {
       last_err = error.what();
       said("名前を読めません: " + *last_err);

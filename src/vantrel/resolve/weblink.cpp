@@ -104,14 +104,6 @@ bool _is_clean_text(std::string_view text) {
   return true;
 }
 
-// The characters of an item id in the addresses the forward direction reads.
-bool _is_item_id(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-           c == '-';
-  });
-}
-
 // A name on disk stands for a stored name when it is one of the stored name's variants, as
 // the forward direction joins them.
 bool _name_matches(std::string_view on_disk, std::string_view stored) {
@@ -241,7 +233,7 @@ std::optional<std::string> _find_in(SqliteDb& con, const std::vector<Expected>& 
       continue;
     }
     const bool row_is_folder = !(*row)[1].is_null && (*row)[1].integer != 0;
-    if (row_is_folder != is_folder || !_is_item_id((*row)[0].text)) continue;
+    if (row_is_folder != is_folder || !is_item_id((*row)[0].text)) continue;
     return (*row)[0].text;
   }
   return std::nullopt;
@@ -261,7 +253,7 @@ std::optional<std::string> _attribute_id(const std::string& target) {
   const sys::XattrRead read = sys::read_xattr(target, XATTR_ITEM_ID);
   if (read.status != sys::XattrStatus::value) return std::nullopt;
   const std::string_view id = sys::trim(read.value);
-  if (!_is_item_id(id)) return std::nullopt;
+  if (!is_item_id(id)) return std::nullopt;
   return std::string(id);
 }
 
@@ -563,8 +555,8 @@ std::string WebLookup::address(const std::string& path) {
   std::vector<Expected> forms;
   const bool verify = !(rel.size() == 2 && rel.front() == SHORTCUT_TARGETS_DIR);
   if (!rel.empty() && rel.front() == SHORTCUT_TARGETS_DIR) {
-    if (rel.size() == 2 && _is_item_id(rel[1])) return item_web_address(rel[1], is_folder, rel[1]);
-    if (rel.size() > 2 && _is_item_id(rel[1]))
+    if (rel.size() == 2 && is_item_id(rel[1])) return item_web_address(rel[1], is_folder, rel[1]);
+    if (rel.size() > 2 && is_item_id(rel[1]))
       forms.push_back({{rel.begin() + 2, rel.end()}, rel[1]});
   } else if (!rel.empty() && _is_shared_dir_variant(rel.front())) {
     if (rel.size() > 1) {
