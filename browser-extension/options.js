@@ -20,6 +20,8 @@ async function show() {
     form.querySelector(`input[name="open"][value="${DEFAULT_SETTINGS.open}"]`);
   radio.checked = true;
   form.elements.promo.checked = settings.promo !== false;
+  // Set last: the tests wait for it before reading the form.
+  form.dataset.shown = 'true';
 }
 
 async function save() {

@@ -209,6 +209,8 @@ describe('the options page', () => {
     const page = await context.newPage();
     try {
       await page.goto(`chrome-extension://${EXTENSION_ID}/options.html`);
+      // The stored settings are read after the page has loaded.
+      await page.waitForSelector('#settings[data-shown]', { state: 'attached' });
       // The defaults: the file manager, with the promo lines.
       assert.equal(await page.isChecked('input[name="open"][value="files"]'), true);
       assert.equal(await page.isChecked('input[name="promo"]'), true);
@@ -219,6 +221,7 @@ describe('the options page', () => {
         { open: 'terminal', promo: false });
       // Shown again as stored.
       await page.reload();
+      await page.waitForSelector('#settings[data-shown]', { state: 'attached' });
       assert.equal(await page.isChecked('input[name="open"][value="terminal"]'), true);
       assert.equal(await page.isChecked('input[name="promo"]'), false);
     } finally {
