@@ -58,6 +58,10 @@ constexpr std::string_view kNoDisplay =
 constexpr std::string_view kInstallClipboardTool =
     "Wayland では wl-clipboard、X では xclip か xsel をインストールしてください。";
 
+constexpr std::string_view kNoPathGiven = "パスが渡されていません。";
+constexpr std::string_view kCopiedOne = "Google ドライブのリンクをコピーしました: ";
+constexpr std::string_view kCopiedSeveral = "Google ドライブのリンクをコピーしました（";
+
 // Why the clipboard cannot be used, for the user.
 std::string _clipboard_failure_text(const sys::ClipboardFailure& failure) {
   if (failure.kind == sys::ClipboardFailure::Kind::failed) return failure.detail;
@@ -104,7 +108,7 @@ std::string _address(const Options& options, NoAddress no_address) {
 // A failure's line, written to standard error and handed back.
 Finish _failure(int status, const std::string& line) {
   sys::write_line_stderr(line);
-  return {status, line};
+  return {status, line, {}};
 }
 
 // `--copy`: `text` on the clipboard as well; the failure after what was printed.
@@ -121,7 +125,7 @@ Finish _output_failure(const sys::WriteError& error) {
   const std::string line =
       std::string(PROGRAM_NAME) + ": " + std::string(errors::STDOUT_WRITE_FAILED) + error.reason;
   sys::write_line_stderr(line);
-  return {1, line};
+  return {1, line, {}};
 }
 
 // Prints the path and shows the notification of a success; a path that cannot be printed is
@@ -218,7 +222,7 @@ Finish _parse_and_run(const std::vector<std::string>& args, NoAddress no_address
   if (options.quiet) sys::set_env("VANTREL_QUIET", _quiet_value());
   trace::set_enabled(options.verbose);
   try {
-    if (options.doctor) return {doctor::report(), {}};
+    if (options.doctor) return {doctor::report(), {}, {}};
     return options.web.empty() ? _run(options, no_address) : _print_web_addresses(options);
   } catch (const std::exception& error) {
     return _failure(1, std::string(PROGRAM_NAME) + ": " + error.what());
@@ -234,6 +238,76 @@ Finish run_command(const std::vector<std::string>& args) {
 }
 
 int main(const std::vector<std::string>& args) { return run_command(args).status; }
+
+Finish run_file_manager(FileManagerVerb verb, const std::vector<std::string>& paths) {
+  sys::prepare_output();
+  if (paths.empty()) {
+    return _failure(2, std::string(PROGRAM_NAME) + ": error: " + std::string(kNoPathGiven));
+  }
+  Finish finish;
+  const auto failed = [&](const std::string& line) {
+    sys::write_line_stderr(line);
+    finish.status = 1;
+    if (!finish.failure.empty()) finish.failure += '\n';
+    finish.failure += line;
+  };
+  try {
+    resolve::WebLookup lookup(paths);
+    std::vector<std::string> addresses;
+    for (const std::string& path : paths) {
+      try {
+        std::string address = lookup.address(path);
+        // Standard output is nobody's here: a write that fails costs nothing else.
+        (void)sys::write_line_stdout(address);
+        addresses.push_back(std::move(address));
+      } catch (const VantrelError& error) {
+        failed("[" + error.code() + "] " + path + ": " + error.message());
+      }
+    }
+    if (addresses.empty()) return finish;
+    if (verb == FileManagerVerb::copy_web) {
+      std::string text;
+      for (const std::string& address : addresses) {
+        if (!text.empty()) text += sys::kPlatform == sys::Platform::windows ? "\r\n" : "\n";
+        text += address;
+      }
+      if (const std::optional<sys::ClipboardFailure> copy_failed =
+              sys::write_clipboard_batch(text)) {
+        failed(std::string(PROGRAM_NAME) + ": " + std::string(kClipboardUnwritable) +
+               _clipboard_failure_text(*copy_failed));
+      } else {
+        finish.notice = addresses.size() == 1
+                            ? std::string(kCopiedOne) + addresses.front()
+                            : std::string(kCopiedSeveral) + std::to_string(addresses.size()) +
+                                  " 件）\n" + text;
+      }
+    } else {
+      for (const std::string& address : addresses) {
+        try {
+          openers::open_web_page(address, true);
+        } catch (const VantrelError& error) {
+          failed("[" + error.code() + "] " + error.message());
+        }
+      }
+    }
+  } catch (const std::exception& error) {
+    failed(std::string(PROGRAM_NAME) + ": " + error.what());
+  } catch (...) {
+    failed(std::string(PROGRAM_NAME) + ": 予期しないエラーが発生しました");
+  }
+  return finish;
+}
+
+Finish run_link_entry(const std::vector<std::string>& args) {
+  if (!args.empty() && (args.front() == COPY_WEB_WORD || args.front() == OPEN_WEB_WORD)) {
+    const bool marked = args.size() > 1 && args[1] == "--";
+    const std::vector<std::string> paths(args.begin() + (marked ? 2 : 1), args.end());
+    return run_file_manager(
+        args.front() == COPY_WEB_WORD ? FileManagerVerb::copy_web : FileManagerVerb::open_web,
+        paths);
+  }
+  return run_link(args);
+}
 
 Finish run_link(const std::vector<std::string>& args) {
   std::vector<std::string> positional{"--"};

@@ -15,6 +15,7 @@ namespace vantrel::cli {
 struct Finish {
   int status = 0;       ///< 0 on success or after help, 1 after a failure, 2 on a usage error
   std::string failure;  ///< empty unless the run failed
+  std::string notice;   ///< a success an entry without a terminal shows (file-manager verbs)
 };
 
 /// Runs the tool on `args` (without the program name): prints the path, the note and the
@@ -32,5 +33,27 @@ inline constexpr std::string_view LINK_ALERT_TITLE = "Vantrel";
 /// more than one argument is a usage error, none an S12 failure (no browser is asked for a
 /// tab). Never throws.
 Finish run_link(const std::vector<std::string>& args);
+
+/// The file manager's verbs on the selected items (and the open folder), by the word that
+/// names them on the entry's command line.
+enum class FileManagerVerb {
+  copy_web,  ///< "--copy-web": the items' web addresses on the clipboard, one a line
+  open_web,  ///< "--open-web": each item's web page in the default browser
+};
+inline constexpr std::string_view COPY_WEB_WORD = "--copy-web";
+inline constexpr std::string_view OPEN_WEB_WORD = "--open-web";
+
+/// Runs a verb on `paths` as `--web PATH…` finds their addresses: each address is printed a
+/// line, each path that fails gets its own failure line ("[Sx] PATH: message") on standard
+/// error. Copied addresses go on the clipboard together (`sys::write_clipboard_batch`), and
+/// `notice` says what was copied; opened pages are opened detached and need no notice. The
+/// status is 1 when any path, the clipboard or the browser failed, and `failure` holds every
+/// failure's line. No path at all is a usage error (status 2). Never throws.
+Finish run_file_manager(FileManagerVerb verb, const std::vector<std::string>& paths);
+
+/// The entry's command line (`vantrel-link`, without the program name): a verb's word as the
+/// first argument, then an optional "--", then paths, each positional whatever it looks like,
+/// runs `run_file_manager`; anything else is a link (`run_link`). Never throws.
+Finish run_link_entry(const std::vector<std::string>& args);
 
 }  // namespace vantrel::cli

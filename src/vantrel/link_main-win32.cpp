@@ -1,6 +1,7 @@
-// The entry of "vantrel:" links on Windows (`vantrel-link.exe -- "%1"`): a program of the GUI
-// subsystem, so a click on a link opens no console window. The run is the command's; a
-// failure is shown in a message box. The arguments come from the UTF-16 command line, split by
+// The entry of "vantrel:" links (`vantrel-link.exe -- "%1"`) and of Explorer's verbs
+// (`vantrel-link.exe --copy-web -- "%1"`) on Windows: a program of the GUI subsystem, so a
+// click opens no console window. The run is the command's; a failure is shown in a message
+// box, a copy's success in a balloon. The arguments come from the UTF-16 command line, split by
 // CommandLineToArgvW, and reach the driver as UTF-8; however a link's quotes split it, every
 // piece stays positional text (`cli::run_link`).
 #include <windows.h>
@@ -21,7 +22,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     for (int i = 1; i < argc; ++i) args.push_back(vantrel::sys::narrow(argv[i]));
     ::LocalFree(argv);
   }
-  const vantrel::cli::Finish finish = vantrel::cli::run_link(args);
+  const vantrel::cli::Finish finish = vantrel::cli::run_link_entry(args);
+  if (!finish.notice.empty()) {
+    vantrel::sys::show_notice(vantrel::cli::LINK_ALERT_TITLE, finish.notice);
+  }
   if (!finish.failure.empty()) {
     vantrel::sys::show_alert(vantrel::cli::LINK_ALERT_TITLE, finish.failure);
   }

@@ -35,6 +35,8 @@ std::string _target_folder(std::string_view directory) {
 }
 
 constexpr std::string_view kFileManagerFailed = "フォルダを開けませんでした: ";
+constexpr std::string_view kBrowserFailed = "ブラウザで開けませんでした: ";
+constexpr std::string_view kNoBrowserOpener = "xdg-open が見つからないため、ブラウザで開けません。";
 constexpr std::string_view kTerminalFailed = "ターミナルを開けませんでした: ";
 
 // The program and its arguments as a trace line shows them.
@@ -199,6 +201,20 @@ void open_file_manager(std::string_view directory, bool detach) {
           std::string(kNoFileManagerMessage) + std::string(resolve::DRIVE_DOWNLOAD_URL));
     }
     _start_checked({*xdg_open, folder}, detach, kFileManagerFailed);
+  }
+}
+
+void open_web_page(std::string_view url, bool detach) {
+  const std::string address(url);
+  if constexpr (sys::kPlatform == sys::Platform::macos) {
+    _start_checked({"open", address}, detach, kBrowserFailed);
+  } else if constexpr (sys::kPlatform == sys::Platform::windows) {
+    // explorer hands an address to the default browser; its exit status says nothing.
+    _start({"explorer", address}, detach);
+  } else {
+    const std::optional<std::string> xdg_open = sys::find_executable("xdg-open");
+    if (!xdg_open) throw VantrelError(errors::S2_DRIVE_NOT_MOUNTED, std::string(kNoBrowserOpener));
+    _start_checked({*xdg_open, address}, detach, kBrowserFailed);
   }
 }
 

@@ -42,6 +42,12 @@ void open_file_manager(std::string_view directory, bool detach = false);
 /// non-zero status: scripting iTerm or Terminal was refused or failed).
 void open_terminal(std::string_view directory, bool show_promo = true, bool detach = false);
 
+/// Opens the web address `url` (one of ours, from `resolve`) in the default browser: macOS
+/// `open`, Windows `explorer`, elsewhere `xdg-open`; waits for the program unless `detach`
+/// (then as `_start_checked` says). Throws VantrelError S2 when nothing can open it or the
+/// program that should (`open`, `xdg-open`) ended with a non-zero status.
+void open_web_page(std::string_view url, bool detach = false);
+
 /// What the user can do when macOS refused to let vantrel control the application `app`
 /// (a terminal, a browser): where in System Settings to allow it.
 std::string automation_hint(std::string_view app);

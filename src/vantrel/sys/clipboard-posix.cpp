@@ -80,6 +80,11 @@ std::optional<ClipboardFailure> write_clipboard(std::string_view text) {
   }
 }
 
+// A file manager here hands the whole selection to one program.
+std::optional<ClipboardFailure> write_clipboard_batch(std::string_view text) {
+  return write_clipboard(text);
+}
+
 ClipboardText read_clipboard() {
   ClipboardFailure failure;
   const std::optional<ClipboardTool> tool = _tool(failure);

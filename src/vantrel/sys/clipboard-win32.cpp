@@ -70,6 +70,10 @@ std::optional<ClipboardFailure> write_clipboard(std::string_view text) {
   return std::nullopt;
 }
 
+std::optional<ClipboardFailure> write_clipboard_batch(std::string_view text) {
+  return write_clipboard(text);
+}
+
 ClipboardText read_clipboard() {
   const ClipboardSession clipboard(nullptr);
   if (!clipboard.open) return {"", _failed("OpenClipboard")};

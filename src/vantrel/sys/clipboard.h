@@ -31,6 +31,16 @@ struct ClipboardText {
 /// at most a few seconds. The failure, or no value when the text is there.
 std::optional<ClipboardFailure> write_clipboard(std::string_view text);
 
+/// `write_clipboard` for one item of a selection whose items the file manager may hand to
+/// as many programs at once (Windows: Explorer starts a verb's program once per item). On
+/// Windows, text that another of these calls put there moments ago (`CLIPBOARD_BATCH_MS`)
+/// and nothing has replaced since is kept, and `text`'s lines are added after its own;
+/// elsewhere the same as `write_clipboard`.
+std::optional<ClipboardFailure> write_clipboard_batch(std::string_view text);
+
+/// How long after one `write_clipboard_batch` another one adds to its text.
+inline constexpr int CLIPBOARD_BATCH_MS = 3000;
+
 /// The clipboard's text, read the same ways (`pbpaste`, `wl-paste`, `xclip`, `xsel`).
 ClipboardText read_clipboard();
 
