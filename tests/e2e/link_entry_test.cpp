@@ -1,11 +1,16 @@
 // The entry the desktop starts for a "vantrel:" link (vantrel-link -- LINK), on this system:
 // the command's run with every argument positional, its failure also shown as a notification
-// through notify-send (recorded by the fake one on PATH), nothing shown on success.
+// through notify-send (recorded by the fake one on PATH), nothing shown on success. And the
+// file manager's verbs (vantrel-link --copy-web / --open-web -- PATH…).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "support/metadata_fixture.h"
 #include "support/testing.h"
 
 namespace vantrel {
@@ -128,6 +133,147 @@ TEST(LinkEntry, SuccessOpensTheFolderAndNotifiesNothing) {
   EXPECT_EQ(run.out, my_drive + "\n");
   EXPECT_EQ(testing::read_fake_log(tmp / "fake.log"),
             (std::vector<FakeCall>{{"xdg-open", my_drive}}));
+}
+
+// A mount whose My Drive holds items with names a shell or an option parser would act on,
+// all in the metadata database, and one folder the client has not uploaded yet.
+class FileManagerHome {
+ public:
+  FileManagerHome() : home_(tmp_ / "home", sys::Platform::other), root_(home_.add_mount("a")) {
+    testing::build_tree(root_, {"My Drive/-rf/", "My Drive/$HOME 'q' \"%PATH%\"/",
+                                "My Drive/報告書.pdf", "My Drive/line\nbreak.txt",
+                                "My Drive/unsynced/"});
+    testing::MetadataDb db(home_.account_db_path("118020937151236541221"));
+    const std::int64_t my_drive = db.add_folder("0AMyDrive", "My Drive");
+    db.add_folder("1Dash", "-rf", my_drive);
+    db.add_folder("1Hostile", "$HOME 'q' \"%PATH%\"", my_drive);
+    db.add_file("1Report", "報告書.pdf", my_drive, "application/pdf");
+    db.add_file("1Break", "line\nbreak.txt", my_drive);
+  }
+
+  std::string path(const std::string& relative) const { return root_ + "/My Drive/" + relative; }
+  std::string log() const { return tmp_ / "fake.log"; }
+  std::string clipboard() const { return tmp_ / "clipboard"; }
+
+  // vantrel-link with the fake programs, an X display, and the folder My Drive as the working
+  // folder (a file manager hands over absolute paths; a relative one must work as well).
+  RunResult run(const std::vector<std::string>& args) const {
+    RunOptions options;
+    options.env = home_.env();
+    options.env["DISPLAY"] = ":0";
+    options.env["VANTREL_FAKE_LOG"] = log();
+    options.env["VANTREL_FAKE_XCLIP_STDIN"] = clipboard();
+    options.cwd = root_ + "/My Drive";
+    return testing::run_binary(testing::kVantrelLink, args, options);
+  }
+
+ private:
+  TempDir tmp_;
+  testing::DriveHome home_;
+  std::string root_;
+};
+
+std::string folder_url(const std::string& id) {
+  return "https://drive.google.com/drive/folders/" + id;
+}
+std::string file_url(const std::string& id) {
+  return "https://drive.google.com/file/d/" + id + "/view";
+}
+
+TEST(FileManagerVerbs, EachPathIsOnePositionalArgumentAndTheResultIsShown) {
+  if (testing::on_windows()) GTEST_SKIP() << "the Windows entry shows a message box";
+  const FakeCall xclip = {"xclip", "-selection", "clipboard", "-in"};
+  const std::string copied = "Google ドライブのリンクをコピーしました";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;  // after the verb; "@x" is the path of My Drive/x
+    int status;
+    std::string out;
+    std::string clipboard;             // empty: nothing copied
+    std::vector<std::string> program;  // the calls expected besides the notifications
+    std::vector<std::string> bodies;   // the notifications' bodies, in order; a failure's by
+                                       // its start ("[Sx] PATH: ")
+  };
+  const std::string hostile = "$HOME 'q' \"%PATH%\"";
+  const Case kCases[] = {
+      {"one file", {"--copy-web", "--", "@報告書.pdf"}, 0, file_url("1Report") + "\n",
+       file_url("1Report"), {"xclip"}, {copied + ": " + file_url("1Report")}},
+      {"several, hostile names, in the order given",
+       {"--copy-web", "--", "@" + hostile, "-rf", "@報告書.pdf"},
+       0,
+       folder_url("1Hostile") + "\n" + folder_url("1Dash") + "\n" + file_url("1Report") + "\n",
+       folder_url("1Hostile") + "\n" + folder_url("1Dash") + "\n" + file_url("1Report"),
+       {"xclip"},
+       {copied + "（3 件）\n" + folder_url("1Hostile") + "\n" + folder_url("1Dash") + "\n" +
+        file_url("1Report")}},
+      // Without the "--" an option-like path is a path all the same.
+      {"no --, a path like an option", {"--copy-web", "-rf"}, 0, folder_url("1Dash") + "\n",
+       folder_url("1Dash"), {"xclip"}, {copied + ": " + folder_url("1Dash")}},
+      // A control character in a path is refused, even for a name the database holds.
+      {"a name with a line break", {"--copy-web", "--", "@line\nbreak.txt"}, 1, "", "", {},
+       {"[S10] @line\nbreak.txt: "}},
+      {"one path unsynced: the others copied, the failure named",
+       {"--copy-web", "--", "@unsynced", "@報告書.pdf"},
+       1,
+       file_url("1Report") + "\n",
+       file_url("1Report"),
+       {"xclip"},
+       {copied + ": " + file_url("1Report"), "[S4] @unsynced: "}},
+      {"open each in the browser",
+       {"--open-web", "--", "@報告書.pdf", "-rf"},
+       0,
+       file_url("1Report") + "\n" + folder_url("1Dash") + "\n",
+       "",
+       {"xdg-open " + file_url("1Report"), "xdg-open " + folder_url("1Dash")},
+       {}},
+      {"nothing found: nothing opened", {"--open-web", "--", "@unsynced"}, 1, "", "", {},
+       {"[S4] @unsynced: "}},
+      {"no path", {"--copy-web", "--"}, 2, "", "", {}, {"vantrel: error: パスが渡されていません。"}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const FileManagerHome home;
+    // "@x" (up to a ": " or the end) as the path of My Drive/x.
+    const auto expand = [&](const std::string& text) {
+      const size_t at = text.find('@');
+      if (at == std::string::npos) return text;
+      const size_t end = std::min(text.find(": ", at), text.size());
+      return text.substr(0, at) + home.path(text.substr(at + 1, end - at - 1)) + text.substr(end);
+    };
+    std::vector<std::string> args;
+    for (const std::string& arg : c.args) args.push_back(expand(arg));
+    const RunResult run = home.run(args);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_EQ(run.out, c.out) << run.err;
+    std::ifstream in(home.clipboard(), std::ios::binary);
+    const std::string clipboard((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(clipboard, c.clipboard);
+    std::vector<std::string> programs;
+    std::vector<std::string> bodies;
+    for (const FakeCall& call : testing::read_fake_log(home.log())) {
+      if (call.front() == "notify-send") {
+        ASSERT_EQ(call.size(), 5u);
+        bodies.push_back(call[4]);
+      } else if (call.front() == "xclip") {
+        EXPECT_EQ(call, xclip);
+        programs.push_back("xclip");
+      } else {
+        std::string shown = call.front();
+        for (size_t i = 1; i < call.size(); ++i) shown += " " + call[i];
+        programs.push_back(shown);
+      }
+    }
+    EXPECT_EQ(programs, c.program);
+    ASSERT_EQ(bodies.size(), c.bodies.size());
+    for (size_t i = 0; i < bodies.size(); ++i) {
+      const std::string expected = expand(c.bodies[i]);
+      if (expected.starts_with("[")) {
+        EXPECT_TRUE(bodies[i].starts_with(expected)) << bodies[i];
+      } else {
+        EXPECT_EQ(bodies[i], expected);
+      }
+    }
+  }
 }
 
 }  // namespace
