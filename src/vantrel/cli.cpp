@@ -306,6 +306,9 @@ Finish run_link_entry(const std::vector<std::string>& args) {
         args.front() == COPY_WEB_WORD ? FileManagerVerb::copy_web : FileManagerVerb::open_web,
         paths);
   }
+  if (args.size() == 1 && args.front() == PASTE_WORD) {
+    return _parse_and_run({std::string(PASTE_WORD)}, NoAddress::fail);
+  }
   return run_link(args);
 }
 

@@ -42,6 +42,8 @@ enum class FileManagerVerb {
 };
 inline constexpr std::string_view COPY_WEB_WORD = "--copy-web";
 inline constexpr std::string_view OPEN_WEB_WORD = "--open-web";
+/// The entry's word for the clipboard's address (`vantrel --paste`), for a keyboard shortcut.
+inline constexpr std::string_view PASTE_WORD = "--paste";
 
 /// Runs a verb on `paths` as `--web PATH…` finds their addresses: each address is printed a
 /// line, each path that fails gets its own failure line ("[Sx] PATH: message") on standard
@@ -53,7 +55,8 @@ Finish run_file_manager(FileManagerVerb verb, const std::vector<std::string>& pa
 
 /// The entry's command line (`vantrel-link`, without the program name): a verb's word as the
 /// first argument, then an optional "--", then paths, each positional whatever it looks like,
-/// runs `run_file_manager`; anything else is a link (`run_link`). Never throws.
+/// runs `run_file_manager`; "--paste" alone runs `vantrel --paste` (the clipboard's address
+/// opened, no browser asked); anything else is a link (`run_link`). Never throws.
 Finish run_link_entry(const std::vector<std::string>& args);
 
 }  // namespace vantrel::cli

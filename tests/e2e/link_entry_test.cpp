@@ -276,5 +276,48 @@ TEST(FileManagerVerbs, EachPathIsOnePositionalArgumentAndTheResultIsShown) {
   }
 }
 
+// A keyboard shortcut bound to `vantrel-link --paste`: the clipboard's address opened, and a
+// failure shown, since no terminal shows it.
+TEST(LinkEntry, PasteOpensTheClipboardsAddressOrSaysWhyNot) {
+  if (testing::on_windows()) GTEST_SKIP() << "the Windows entry shows a message box";
+  const std::string no_address =
+      "[S12] クリップボードに Drive の URL がありません。Drive または Docs の URL をコピーしてから"
+      "実行してください。";
+  struct Case {
+    std::vector<std::string> args;
+    std::string clipboard;
+    int status;
+    bool opened;       // My Drive in the file manager, and its path printed
+    std::string body;  // the notification's body; empty: none
+  };
+  const Case kCases[] = {
+      {{"--paste"}, "資料: https://drive.google.com/drive/my-drive よろしく", 0, true, ""},
+      {{"--paste"}, "https://example.com/", 1, false, no_address},
+      // Only alone: with more it is a link's text, never the clipboard.
+      {{"--paste", kMyDriveLink}, "https://drive.google.com/drive/my-drive", 2, false,
+       "vantrel: error: 余分な引数があります: " + kMyDriveLink},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.clipboard);
+    TempDir tmp;
+    testing::build_tree(tmp.path(), {"home/Google Drive/My Drive/"});
+    RunOptions options;
+    options.env = {{"HOME", tmp / "home"},
+                   {"PATH", testing::fake_path()},
+                   {"DISPLAY", ":0"},
+                   {"VANTREL_FAKE_XCLIP_STDOUT", c.clipboard},
+                   {"VANTREL_FAKE_LOG", tmp / "fake.log"}};
+    const RunResult run = testing::run_binary(testing::kVantrelLink, c.args, options);
+    const std::string my_drive = tmp / "home/Google Drive/My Drive";
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_EQ(run.out, c.opened ? my_drive + "\n" : "");
+    std::vector<FakeCall> calls;
+    if (c.status != 2) calls.push_back({"xclip", "-selection", "clipboard", "-out"});
+    if (c.opened) calls.push_back({"xdg-open", my_drive});
+    if (!c.body.empty()) calls.push_back(notification(c.body));
+    EXPECT_EQ(testing::read_fake_log(tmp / "fake.log"), calls);
+  }
+}
+
 }  // namespace
 }  // namespace vantrel
