@@ -258,6 +258,9 @@ std::string Parser::help() const {
   text += row("url", _url_help());
   text += "\nオプション:\n";
   for (const OptionSpec& spec : kOptions) text += row(_option_label(spec), spec.help);
+  text += "\nファイルマネージャーの右クリックメニュー（man vantrel の「ファイルマネージャー」）:\n"
+          "  「Google ドライブのリンクをコピー」 vantrel-link --copy-web -- PATH...\n"
+          "  「ブラウザで開く」                 vantrel-link --open-web -- PATH...\n";
   text.pop_back();
   return text;
 }

@@ -109,7 +109,8 @@ TEST(Parser, HelpNamesEveryOptionWithItsText) {
         "未同期時に存在する親フォルダへフォールバックしない（S4）", "--no-notify", "通知を出さない",
         "--no-promo", "ターミナルの2行リンクを出さない", "--quiet",
         "通知もプロモも出さない（VANTREL_QUIET=1 と同じ）", "-v, --verbose",
-        "解決の各段階を標準エラーに表示（不具合の報告用）", "-h, --help", "[-v]"}) {
+        "解決の各段階を標準エラーに表示（不具合の報告用）", "-h, --help", "[-v]",
+        "vantrel-link --copy-web -- PATH...", "vantrel-link --open-web -- PATH..."}) {
     EXPECT_NE(help.find(text), std::string::npos) << text;
   }
 }
