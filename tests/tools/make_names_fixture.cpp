@@ -24,7 +24,8 @@ int main(int argc, char** argv) {
   const std::string my_drive = home.add_mount("a@example.com") + "/My Drive";
   vantrel::testing::MetadataDb db(home.account_db_path("118020937151236541221"));
   // Each folder's stable id by its path under My Drive ("" for My Drive itself).
-  std::map<std::string, std::int64_t> folders{{"", db.add_folder("0ANamesMyDriveRoot", "My Drive")}};
+  std::map<std::string, std::int64_t> folders{
+      {"", db.add_folder("0ANamesMyDriveRoot", "My Drive")}};
   for (int i = 2; i + 1 < argc; i += 2) {
     std::string name = argv[i + 1];
     const bool is_folder = name.ends_with('/');
