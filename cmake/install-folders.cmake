@@ -11,7 +11,7 @@
 # VANTREL_INSTALL_DATADIR, VANTREL_APPLE.
 cmake_policy(VERSION 3.25)
 # The paths end up inside JSON strings (the host's manifests), the desktop entry's folder, shell
-# completions and the record's lines; CMake keeps the installed files as a ";"-separated list,
+# completions, the file managers' entries and the record's lines; CMake keeps the installed files as a ";"-separated list,
 # which would cut a path with ";" in two, and its file(INSTALL) takes a backslash for a folder
 # separator. A path with any of these is refused before anything is written.
 string(ASCII 1 vantrel_first_control)
@@ -42,11 +42,13 @@ vantrel_check_path("The install prefix" "${CMAKE_INSTALL_PREFIX}")
 get_filename_component(CMAKE_INSTALL_PREFIX "${CMAKE_INSTALL_PREFIX}" ABSOLUTE)
 
 include("${CMAKE_CURRENT_LIST_DIR}/browser-host-folders.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/file-manager-folders.cmake")
 vantrel_check_path("The install prefix" "${CMAKE_INSTALL_PREFIX}")
 vantrel_check_path("DESTDIR" "$ENV{DESTDIR}")
 if(NOT VANTREL_APPLE)
   vantrel_check_path("The browsers' folder" "${vantrel_chromium_root}")
   vantrel_check_path("Firefox's folder" "${vantrel_firefox_dir}")
+  vantrel_check_path("The file managers' folder" "${vantrel_nemo_dir}")
 endif()
 
 # DESTDIR as file(INSTALL) applies it (relative to the folder cmake runs in), made absolute so
@@ -98,5 +100,10 @@ if(NOT VANTREL_APPLE)
     vantrel_note_folder("${vantrel_chromium_root}/${subdir}")
   endforeach()
   vantrel_note_folder("${vantrel_firefox_dir}")
+  if(NOT vantrel_nautilus_dir STREQUAL "")
+    vantrel_note_folder("${vantrel_nautilus_dir}")
+  endif()
+  vantrel_note_folder("${vantrel_nemo_dir}")
+  vantrel_note_folder("${vantrel_kio_dir}")
 endif()
 file(WRITE "${VANTREL_INSTALL_RECORD}" "destdir ${vantrel_destdir}\n${vantrel_new_folders}")

@@ -135,6 +135,16 @@ if(NOT APPLE AND NOT WIN32)
     set(VANTREL_INSTALL_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
   ")
   install(SCRIPT cmake/install-browser-host.cmake)
+
+  # The file managers' entries for vantrel-link's verbs (GNOME Files' scripts, Nemo's actions,
+  # Dolphin's service menu), naming the installed vantrel-link by its absolute path: in the
+  # user's data folder for a prefix in the home folder, else under the prefix's share
+  # (cmake/install-file-manager.cmake, cmake/file-manager-folders.cmake).
+  install(CODE "
+    set(VANTREL_ENTRY_DIR \"${PROJECT_BINARY_DIR}/file-manager-entries\")
+    set(VANTREL_INSTALL_DATADIR \"${CMAKE_INSTALL_DATADIR}\")
+  ")
+  install(SCRIPT cmake/install-file-manager.cmake)
 endif()
 
 # Last: the checksum of every installed file, for `make uninstall`.

@@ -3,8 +3,10 @@
 # (type, mode, content): `cmake --install` and cmake/uninstall.cmake, the two steps those
 # targets run, into temporary prefixes with a temporary home (the install's records kept in the
 # case's folder, never in the build: own_records). A prefix inside the home folder takes the
-# browser host's manifests into the user's browser folders; a staged system-wide install
-# (DESTDIR) into the folders under /etc inside the stage. Files and folders that were there
+# browser host's manifests into the user's browser folders and the file managers' entries into
+# the user's data folder (XDG_DATA_HOME); a staged system-wide install (DESTDIR) the manifests
+# into the folders under /etc inside the stage and Nemo's and Dolphin's entries under the
+# prefix's share. Files and folders that were there
 # before, and those that others put there after the install (a browser profile, another
 # install's host manifest, an edit, another application's desktop entry), stay; the desktop
 # database is rebuilt. A staged install is removed from its stage, never from the live paths.
@@ -72,6 +74,22 @@ manifest_dirs() {
     printf '%s\n' "${chromium_system[@]}" "$prefix/lib/mozilla/native-messaging-hosts"
   fi
 }
+# file_manager_entries user|system: the file managers' entries, one a line: GNOME Files' scripts,
+# Nemo's actions and Dolphin's service menu in the user's data folder, or Nemo's and Dolphin's
+# under the prefix's share.
+file_manager_entries() {
+  local share=$prefix/share
+  if [ "$1" = user ]; then
+    share=${data:-$home/.local/share}
+    printf '%s\n' "$share/nautilus/scripts/Google ドライブのリンクをコピー" \
+      "$share/nautilus/scripts/ブラウザで開く"
+  fi
+  local action
+  for action in copy-web open-web copy-web-folder open-web-folder; do
+    printf '%s\n' "$share/nemo/actions/vantrel-$action.nemo_action"
+  done
+  printf '%s\n' "$share/kio/servicemenus/vantrel-drive-link.desktop"
+}
 json_string() { local v=${1//\\/\\\\}; printf '%s' "${v//\"/\\\"}"; }
 extension_zip=vantrel-extension-$(sed -n 's/^ *"version": *"\([^"]*\)".*/\1/p' \
   "$SOURCE/browser-extension/manifest.json").zip
@@ -80,9 +98,10 @@ extension_zip=vantrel-extension-$(sed -n 's/^ *"version": *"\([^"]*\)".*/\1/p' \
 # the home, the stage or the whole case. DESTDIR for the uninstall: "=" the install's, empty
 # none. populated: yes (populate), live (files at the live paths of a staged install).
 # name|home folder's name|tree compared|prefix|DESTDIR|DESTDIR for the uninstall|XDG_CONFIG_HOME|
-#   populated|then|manifests
+#   populated|then|manifests|XDG_DATA_HOME
 cases=(
   "~/.local in an empty home|home|%H|%H/.local||=||||user"
+  "~/.local with XDG_DATA_HOME|home|%H|%H/.local||=||||user|%H/data"
   "~/.local in a used home|home|%H|%H/.local||=||yes||user"
   "~/.local with XDG_CONFIG_HOME|home|%H|%H/.local||=|%H/cfg|||user"
   "the home folder as the prefix|home|%H|%H||=||||user"
@@ -99,7 +118,7 @@ cases=(
 n=0
 for row in "${cases[@]}"; do
   IFS='|' read -r name home_name root prefix destdir uninstall_destdir config populated then \
-    manifests <<<"$row"
+    manifests data <<<"$row"
   n=$((n + 1))
   case_dir=$work/$n home=$case_dir/$home_name stage=$case_dir/stage records=$case_dir.records
   mkdir -p "$home" "$stage"
@@ -109,7 +128,7 @@ for row in "${cases[@]}"; do
     printf '%s' "${v//%S/$stage}"
   }
   root=$(expand "$root") prefix=$(expand "$prefix") destdir=$(expand "$destdir")
-  config=$(expand "$config")
+  config=$(expand "$config") data=$(expand "$data")
   [ "$uninstall_destdir" = = ] && uninstall_destdir=$destdir
   # A relative prefix is taken from the folder cmake runs in, the case's folder.
   install_prefix=$prefix
@@ -142,8 +161,9 @@ for row in "${cases[@]}"; do
     expected=$(snapshot "${root/#"$case_dir"/$case_dir.expected}")
   fi
 
-  env=(HOME="$home" DESTDIR="$destdir")
+  env=(-u XDG_DATA_HOME HOME="$home" DESTDIR="$destdir")
   [ -n "$config" ] && env+=(XDG_CONFIG_HOME="$config")
+  [ -n "$data" ] && env+=(XDG_DATA_HOME="$data")
   if ! (cd "$case_dir" && own_records "$BUILD" "$records" \
     env "${env[@]}" cmake --install "$BUILD" --prefix "$install_prefix") >"$work/install.log" 2>&1; then
     cat "$work/install.log" >&2
@@ -159,6 +179,14 @@ for row in "${cases[@]}"; do
   check_eq "$name: the manifest lists the host's manifests there" \
     "$(printf '%s/dev.vantrel.host.json\n' "${dirs[@]}" | LC_ALL=C sort)" \
     "$(grep -F dev.vantrel.host.json "$records/install_manifest.txt" | LC_ALL=C sort)"
+  mapfile -t entries < <(file_manager_entries "$manifests")
+  for entry in "${entries[@]}"; do
+    check "$name: the file manager's entry $entry" test -f "$staged$entry"
+  done
+  check_eq "$name: the manifest lists the file managers' entries" \
+    "$(printf '%s\n' "${entries[@]}" | LC_ALL=C sort)" \
+    "$(grep -E '/(nautilus/scripts|nemo/actions|kio/servicemenus)/' "$records/install_manifest.txt" |
+      LC_ALL=C sort)"
   check "$name: the extension for the one click" test -s "$staged$prefix/share/vantrel/$extension_zip"
   check "$name: the bookmarklet's page" \
     cmp -s "$SOURCE/bookmarklet/install.html" "$staged$prefix/share/vantrel/bookmarklet.html"
@@ -225,7 +253,7 @@ check "uninstall without an install says why" \
 # Paths an install could not record are refused before anything is written, in the build too.
 # Every prefix lies in the temporary home, so that an install that is not refused still writes
 # nowhere else.
-# name|home folder's name|prefix|XDG_CONFIG_HOME|what it says
+# name|home folder's name|prefix|XDG_CONFIG_HOME|what it says|XDG_DATA_HOME
 bad_paths=(
   $'a prefix with a line break|home|%H/line\nbreak||control character'
   $'a prefix with a tab|home|%H/tab\there||control character'
@@ -235,17 +263,20 @@ bad_paths=(
   "a relative prefix with a backslash|home|home/a\\b||holds a backslash"
   "XDG_CONFIG_HOME with ;|home|%H/.local|%H/c;fg|The browsers' folder holds a \";\""
   $'XDG_CONFIG_HOME with a line break|home|%H/.local|%H/c\nfg|control character'
+  "XDG_DATA_HOME with ;|home|%H/.local||The file managers' folder holds a \";\"|%H/d;ata"
+  $'XDG_DATA_HOME with a tab|home|%H/.local||control character|%H/d\tata'
 )
 records_before=$(cat "$BUILD/install_manifest.txt" "$BUILD/install_record.txt" 2>/dev/null | sha256sum)
 for row in "${bad_paths[@]}"; do
-  IFS='|' read -r -d '' name home_name prefix config message <<<"$row" || :
-  message=${message%$'\n'}
+  IFS='|' read -r -d '' name home_name prefix config message data <<<"$row" || :
+  message=${message%$'\n'} data=${data%$'\n'}
   n=$((n + 1))
   bad=$work/$n home=$work/$n/$home_name
   mkdir -p "$home"
-  prefix=${prefix//%H/$home} config=${config//%H/$home}
-  env=(HOME="$home")
+  prefix=${prefix//%H/$home} config=${config//%H/$home} data=${data//%H/$home}
+  env=(-u XDG_DATA_HOME HOME="$home")
   [ -n "$config" ] && env+=(XDG_CONFIG_HOME="$config")
+  [ -n "$data" ] && env+=(XDG_DATA_HOME="$data")
   status=0
   out=$(cd "$bad" && own_records "$BUILD" "$bad.records" env "${env[@]}" \
     cmake --install "$BUILD" --prefix "$prefix" 2>&1) || status=$?

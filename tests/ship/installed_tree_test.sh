@@ -21,6 +21,14 @@ chromium_manifests=(
   ./etc/opt/edge/native-messaging-hosts/dev.vantrel.host.json
   ./etc/brave/native-messaging-hosts/dev.vantrel.host.json
 )
+# Nemo's actions and Dolphin's service menu under the prefix's share (GNOME Files reads scripts
+# per user only).
+file_manager_entries=(
+  share/nemo/actions/vantrel-copy-web.nemo_action share/nemo/actions/vantrel-open-web.nemo_action
+  share/nemo/actions/vantrel-copy-web-folder.nemo_action
+  share/nemo/actions/vantrel-open-web-folder.nemo_action
+  share/kio/servicemenus/vantrel-drive-link.desktop
+)
 extension_version=$(sed -n 's/^ *"version": *"\([^"]*\)".*/\1/p' \
   "$(dirname "$0")/../../browser-extension/manifest.json")
 expected_files() {
@@ -30,7 +38,8 @@ expected_files() {
     share/bash-completion/completions/vantrel share/fish/vendor_completions.d/vantrel.fish \
     share/man/man1/vantrel.1 "share/zsh/$1/_vantrel" share/vantrel/bookmarklet.html \
     "share/vantrel/vantrel-extension-$extension_version.zip" \
-    lib/mozilla/native-messaging-hosts/dev.vantrel.host.json "${chromium_manifests[@]}" | sort
+    lib/mozilla/native-messaging-hosts/dev.vantrel.host.json "${chromium_manifests[@]}" \
+    "${file_manager_entries[@]}" | sort
 }
 
 # manifest_fields FILE: the manifest parsed as JSON, each member on a line as name=JSON value.
@@ -58,6 +67,13 @@ for row in "${prefixes[@]}"; do
   check "$prefix/bin/vantrel-browser-host is executable" \
     test -x "$stage$prefix/bin/vantrel-browser-host"
   check "$prefix/bin/vantrel-link is executable" test -x "$stage$prefix/bin/vantrel-link"
+  # The entries start the installed vantrel-link; a system's service menu need not be
+  # executable, and is not.
+  check_eq "the file managers' entries under $prefix start $prefix/bin/vantrel-link" \
+    "$(printf '"%s/bin/vantrel-link"\n' "$prefix" | sed 'p;p;p;p;p')" \
+    "$(cd "$stage$prefix" && sed -n 's/^Exec=\("[^"]*"\).*/\1/p' "${file_manager_entries[@]}")"
+  check_eq "the service menu under $prefix is not executable" 644 \
+    "$(stat -c %a "$stage$prefix/share/kio/servicemenus/vantrel-drive-link.desktop")"
 
   # The manifests name the installed host by its path without DESTDIR.
   chromium=$(printf '%s\n' 'name="dev.vantrel.host"' \

@@ -64,7 +64,9 @@ check_eq "package contents" "$(printf '%s\n' ./usr/bin/vantrel ./usr/bin/vantrel
   ./usr/share/applications/vantrel.desktop ./usr/share/bash-completion/completions/vantrel \
   ./usr/share/fish/vendor_completions.d/vantrel.fish ./usr/share/man/man1/vantrel.1 \
   ./usr/share/zsh/vendor-completions/_vantrel ./usr/share/vantrel/bookmarklet.html \
-  "./usr/share/vantrel/vantrel-extension-$extension_version.zip" "${manifests[@]}" | sort)" \
+  "./usr/share/vantrel/vantrel-extension-$extension_version.zip" "${manifests[@]}" \
+  ./usr/share/nemo/actions/vantrel-{copy,open}-web{,-folder}.nemo_action \
+  ./usr/share/kio/servicemenus/vantrel-drive-link.desktop | sort)" \
   "$(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort)"
 
 # The extracted binary runs.
@@ -76,6 +78,11 @@ check "the packaged binary prints its usage" grep -q '^usage: vantrel' <<<"$help
 for manifest in "${manifests[@]}"; do
   check "$manifest names /usr/bin/vantrel-browser-host" \
     grep -qF '"path": "/usr/bin/vantrel-browser-host"' "$work/root/$manifest"
+done
+for entry in "$work"/root/usr/share/nemo/actions/*.nemo_action \
+  "$work/root/usr/share/kio/servicemenus/vantrel-drive-link.desktop"; do
+  check "${entry#"$work/root"} starts /usr/bin/vantrel-link" \
+    grep -q '^Exec="/usr/bin/vantrel-link" --\(copy\|open\)-web -- %[FP]$' "$entry"
 done
 
 # Maintainer scripts: after configure and after remove, the desktop database under /usr is

@@ -1,0 +1,99 @@
+"""The argument vector a Linux file manager starts for one of its entries, on NUL-ended lines,
+built as that file manager builds it, with GLib's own key-file reader and shell-style splitter
+(python3-gi) where the file manager uses them:
+
+  file_manager_argv.py nemo ACTION_FILE PARENT [PATH]...
+      Nemo: the action's Exec (GKeyFile), each token replaced in the line as nemo-action.c
+      does (%F: every path, or PARENT when none is given; %P: PARENT; %%: "%"; the paths
+      between the Quote= quotes, with the escapes Nemo adds for that kind of quote), then split
+      by g_shell_parse_argv, as g_spawn_command_line_async does.
+  file_manager_argv.py desktop ENTRY_FILE GROUP [PATH]...
+      A Desktop Entry's Exec of GROUP, as the Desktop Entry format's launchers expand it (GIO's
+      and KIO's alike): the key file's escapes undone, %F replaced by every path quoted for the
+      shell, %% by "%", then split with the format's quoting rules (g_shell_parse_argv).
+
+Any other field code, or a token Nemo would stop at, fails: the entries use none.
+"""
+import sys
+
+import gi
+
+gi.require_version("GLib", "2.0")
+from gi.repository import GLib  # noqa: E402
+
+# The tokens nemo-action.c knows; it stops at the first "%" that begins none of them.
+NEMO_TOKENS = ("%U", "%F", "%P", "%f", "%p", "%D", "%N", "%e", "%%", "%X")
+
+
+def exec_of(path, group):
+    key_file = GLib.KeyFile()
+    key_file.load_from_file(path, GLib.KeyFileFlags.NONE)
+    return key_file.get_string(group, "Exec")
+
+
+def nemo_quoted(path, quote):
+    if quote == "double":
+        return '"' + path.replace("\\", "\\\\").replace('"', '\\"') + '"'
+    if quote == "single":
+        return "'" + path.replace("'", "'\\''") + "'"
+    raise SystemExit("nemo: an action without Quote=double or single leaves paths unquoted")
+
+
+def nemo_argv(action_file, parent, paths):
+    exec_line = exec_of(action_file, "Nemo Action")
+    if exec_line.startswith("<"):
+        raise SystemExit("nemo: Exec names a program beside the action")
+    key_file = GLib.KeyFile()
+    key_file.load_from_file(action_file, GLib.KeyFileFlags.NONE)
+    quote = key_file.get_string("Nemo Action", "Quote")
+    start = 0
+    while True:
+        at = exec_line.find("%", start)
+        if at < 0:
+            break
+        token = exec_line[at : at + 2]
+        if token not in NEMO_TOKENS:
+            break
+        if token == "%F":
+            insertion = " ".join(nemo_quoted(p, quote) for p in paths) if paths else nemo_quoted(parent, quote)
+        elif token == "%P":
+            insertion = nemo_quoted(parent, quote)
+        elif token == "%%":
+            insertion = "%"
+        else:
+            raise SystemExit("nemo: token " + token + " not modelled")
+        exec_line = exec_line[:at] + insertion + exec_line[at + 2 :]
+        start = at + len(insertion)
+    ok, argv = GLib.shell_parse_argv(exec_line)
+    return argv
+
+
+def desktop_argv(entry_file, group, paths):
+    exec_line = exec_of(entry_file, group)
+    expanded = []
+    i = 0
+    while i < len(exec_line):
+        c = exec_line[i]
+        if c != "%":
+            expanded.append(c)
+            i += 1
+            continue
+        code = exec_line[i + 1 : i + 2]
+        if code == "F":
+            expanded.append(" ".join(GLib.shell_quote(p) for p in paths))
+        elif code == "%":
+            expanded.append("%")
+        else:
+            raise SystemExit("desktop: field code %" + code + " not modelled")
+        i += 2
+    ok, argv = GLib.shell_parse_argv("".join(expanded))
+    return argv
+
+
+def main():
+    kind, entry, context, *paths = sys.argv[1:]
+    argv = nemo_argv(entry, context, paths) if kind == "nemo" else desktop_argv(entry, context, paths)
+    sys.stdout.write("".join(arg + "\0" for arg in argv))
+
+
+main()

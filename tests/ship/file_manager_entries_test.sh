@@ -1,0 +1,257 @@
+#!/usr/bin/env bash
+# The Linux file managers' entries for vantrel-link's verbs, as `cmake --install` leaves them in
+# a user's home (prefix ~/…, with quotes, "$", "%", a backtick and a blank in it, so that the
+# installed vantrel-link's path needs every kind of quoting), each run as its file manager runs
+# it: GNOME Files' scripts with the selection as arguments (names in the open folder, or whole
+# paths) and in the open folder; Nemo's actions with %F and %P replaced as Nemo replaces them
+# and the line split as GLib splits it; Dolphin's service menu with the Desktop Entry format's
+# expansion of %F (file_manager_argv.py). The selection is a Drive fixture whose items have
+# hostile names (quotes, "%", "$", a backtick, a backslash, a leading "-", Japanese, a line
+# break); the clipboard is the real xclip's on a virtual display (Xvfb), notify-send and
+# xdg-open record what they are given. Checked: the clipboard holds the addresses in the order
+# of the selection, the notification says what was copied, a path that fails is named by the
+# alert while the others are copied, and no name is ever taken for an option.
+# Usage: file_manager_entries_test.sh BUILD_DIR FAKE_DIR NAMES_FIXTURE_TOOL
+source "$(dirname "$0")/lib.sh"
+BUILD=$1
+FAKES=$2
+FIXTURE_TOOL=$3
+ARGV_PY=$(dirname "$0")/file_manager_argv.py
+require_tools cmake Xvfb xclip desktop-file-validate
+# GLib's Python bindings (python3-gi) serve Debian's own interpreter, whatever python3 is first
+# on PATH.
+GLIB_PYTHON=/usr/bin/python3
+if ! "$GLIB_PYTHON" -c 'import gi; gi.require_version("GLib", "2.0")' 2>/dev/null; then
+  printf 'missing tools: python3-gi for %s (run scripts/install-deps test)\n' "$GLIB_PYTHON" >&2
+  exit 1
+fi
+
+work=$(mktemp -d)
+xvfb_pid=
+cleanup() {
+  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# --- The install ------------------------------------------------------------------------------
+home=$work/home
+prefix=$home/"o'p\"q \$x%F \`y\`"
+mkdir -p "$home"
+if ! own_records "$BUILD" "$work/records" env -u XDG_DATA_HOME HOME="$home" \
+  cmake --install "$BUILD" --prefix "$prefix" >"$work/install.log" 2>&1; then
+  cat "$work/install.log" >&2
+  check "cmake --install into the home" false
+  finish
+  exit
+fi
+data=$home/.local/share
+copy_label='Google ドライブのリンクをコピー'
+open_label='ブラウザで開く'
+nautilus=$data/nautilus/scripts
+nemo=$data/nemo/actions
+kio=$data/kio/servicemenus/vantrel-drive-link.desktop
+for entry in "$nautilus/$copy_label" "$nautilus/$open_label" "$kio"; do
+  check "${entry#"$data/"} is executable (the file manager asks it to be)" test -x "$entry"
+done
+for name in vantrel-copy-web vantrel-open-web vantrel-copy-web-folder vantrel-open-web-folder; do
+  check "$name.nemo_action is installed" test -f "$nemo/$name.nemo_action"
+done
+# Nemo shows an action with its Japanese name; Dolphin in the user's language.
+key() { sed -n "s/^$2=//p" "$1"; }
+check_eq "Nemo's names" "$copy_label|$open_label|$copy_label|$open_label" "$(
+  for name in copy-web open-web copy-web-folder open-web-folder; do
+    key "$nemo/vantrel-$name.nemo_action" Name
+  done | paste -sd '|')"
+check_eq "Dolphin's Japanese names" "$copy_label|$open_label" "$(key "$kio" 'Name\[ja\]' | paste -sd '|')"
+# Each Exec line keeps to the Desktop Entry format's quoting (desktop-file-validate checks an
+# application entry's Exec; a service menu's it leaves alone). Nemo's %P, the open folder,
+# stands where the format's %F would.
+n=0
+while IFS= read -r exec_line; do
+  n=$((n + 1))
+  exec_line=${exec_line//%P/%F}
+  printf '[Desktop Entry]\nType=Application\nName=x\nExec=%s\n' "$exec_line" >"$work/exec$n.desktop"
+  check "Exec line $n keeps the format's quoting" desktop-file-validate "$work/exec$n.desktop"
+done < <(cat "$kio" "$nemo"/*.nemo_action | sed -n 's/^Exec=//p')
+check_eq "six Exec lines" 6 "$n"
+
+# --- The Drive ---------------------------------------------------------------------------------
+# id|name in My Drive (a trailing "/": a folder; <LF>: a line break)|address (empty: it fails)
+drive_web=https://drive.google.com
+items=(
+  "1QuoteFile|it's \"quoted\".pdf|$drive_web/file/d/1QuoteFile/view"
+  "1DashFile|--open-web|$drive_web/file/d/1DashFile/view"
+  "1PercentFile|100% \$HOME \`id\` %F %U.txt|$drive_web/file/d/1PercentFile/view"
+  "1PlanDoc|企画書 ドラフト.gdoc|https://docs.google.com/document/d/1PlanDoc/edit"
+  "1BrokenFile|改行<LF>あり.pdf|"
+  "1SlashFile|back\\slash\\|$drive_web/file/d/1SlashFile/view"
+  "1HostileFolder|-x フォルダ \"%P\" \$1/|$drive_web/drive/folders/1HostileFolder"
+)
+ids=() names=() addresses=() fixture_args=()
+for row in "${items[@]}"; do
+  IFS='|' read -r id name address <<<"$row"
+  name=${name//<LF>/$'\n'}
+  fixture_args+=("$id" "$name")
+  name=${name%/}
+  ids+=("$id") names+=("$name") addresses+=("$address")
+done
+drive_home=$work/drive
+if ! my_drive=$("$FIXTURE_TOOL" "$drive_home" "${fixture_args[@]}"); then
+  check "the Drive fixture" false
+  finish
+  exit
+fi
+folder=$my_drive/${names[6]}
+
+# --- The desktop -----------------------------------------------------------------------------
+Xvfb -displayfd 3 -nolisten tcp -screen 0 640x480x24 3>"$work/display" >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+display=:$(cat "$work/display")
+# Only the recording notify-send and xdg-open: xclip is the real one.
+mkdir "$work/bin"
+ln -s "$FAKES/notify-send" "$FAKES/xdg-open" "$work/bin/"
+desktop_env=(env -u WAYLAND_DISPLAY -u XDG_SESSION_TYPE "HOME=$drive_home" "DISPLAY=$display"
+  "PATH=$work/bin:/usr/bin:/bin" "VANTREL_FAKE_LOG=$work/fake.log")
+clipboard() { "${desktop_env[@]}" timeout 5 xclip -o -selection clipboard 2>/dev/null; }
+sentinel='(not copied)'
+
+# fake_escape TEXT: TEXT as the recording programs write it (backslash, tab, line feed escaped).
+fake_escape() {
+  local s=${1//\\/\\\\}
+  s=${s//$'\t'/\\t}
+  printf '%s' "${s//$'\n'/\\n}"
+}
+# markup TEXT: TEXT as notify-send is given it (vantrel's notification markup).
+markup() {
+  local s=${1//&/&amp;}
+  s=${s//</&lt;} s=${s//>/&gt;} s=${s//\"/&quot;} s=${s//\'/&apos;}
+  printf '%s' "${s//\\/\\\\}"
+}
+# bodies: the bodies of the notifications shown, one a line, as recorded.
+bodies() { awk -F '\t' '$1 == "notify-send" { print $5 }' "$work/fake.log" 2>/dev/null; }
+opened() { awk -F '\t' '$1 == "xdg-open" { print $2 }' "$work/fake.log" 2>/dev/null; }
+
+# run_entry DIR ARGV...: runs the argument vector in DIR as the desktop would, with a fresh
+# clipboard and record; sets status, out, err.
+run_entry() {
+  local dir=$1
+  shift
+  printf '%s' "$sentinel" | "${desktop_env[@]}" xclip -selection clipboard -in >/dev/null 2>&1
+  rm -f "$work/fake.log"
+  status=0
+  (cd "$dir" && "${desktop_env[@]}" "$@" </dev/null >"$work/out" 2>"$work/err") || status=$?
+  out=$(cat "$work/out") err=$(cat "$work/err")
+}
+
+# argv_of KIND FILE CONTEXT PATH...: the argument vector the file manager builds, into argv.
+argv_of() {
+  mapfile -d '' argv < <("$GLIB_PYTHON" "$ARGV_PY" "$@")
+}
+
+# check_run LABEL VERB SELECTION_INDEXES [ALERT_PATH]: after run_entry, what the items of
+# SELECTION_INDEXES (into names, in the order selected) must have given; ALERT_PATH is how the
+# failing item was named on the command line, when one fails.
+check_run() {
+  local label=$1 verb=$2 alert_path=${4-} i expected=() body
+  for i in $3; do
+    [ -z "${addresses[i]}" ] || expected+=("${addresses[i]}")
+  done
+  local joined
+  joined=$(printf '%s\n' "${expected[@]}")
+  if [ -n "$alert_path" ]; then
+    check_eq "$label: status" 1 "$status"
+  else
+    check_eq "$label: status" 0 "$status"
+  fi
+  check_eq "$label: the addresses on standard output" "$joined" "$out"
+  if [ "$verb" = copy ]; then
+    check_eq "$label: the clipboard holds the addresses in order" "$joined" "$(clipboard)"
+    check_eq "$label: no browser" "" "$(opened)"
+    if ((${#expected[@]} == 1)); then
+      body="Google ドライブのリンクをコピーしました: ${expected[0]}"
+    else
+      body="Google ドライブのリンクをコピーしました（${#expected[@]} 件）"$'\n'"$joined"
+    fi
+    check_eq "$label: the notification" "$(fake_escape "$(markup "$body")")" "$(bodies | head -n 1)"
+  else
+    check_eq "$label: the browser opens each address in order" "$joined" "$(opened)"
+    check_eq "$label: the clipboard is untouched" "$sentinel" "$(clipboard)"
+  fi
+  if [ -n "$alert_path" ]; then
+    local alert
+    alert=$(bodies | tail -n 1)
+    check "$label: the alert names the failing path" \
+      test "${alert#"$(fake_escape "$(markup "[S10] $alert_path: ")")"}" != "$alert"
+    check "$label: standard error names it" grep -qF "[S10] $(head -n 1 <<<"$alert_path")" <<<"$err"
+    # A copy shows what it copied first; the alert comes after.
+    local shown=1
+    [[ $verb == copy && ${#expected[@]} -gt 0 ]] && shown=2
+    check_eq "$label: the alert comes last" "$shown" "$(bodies | wc -l)"
+  else
+    check_eq "$label: nothing on standard error" "" "$err"
+  fi
+  check "$label: no usage error" test "$status" -ne 2
+}
+
+selection=(0 1 2 3 4 5 6) # every item, the failing one among them
+good=(0 1 2 3 5 6)
+relative=() absolute=()
+for i in "${selection[@]}"; do
+  relative+=("${names[i]}") absolute+=("$my_drive/${names[i]}")
+done
+newline_joined=$(printf '%s\n' "${absolute[@]}")
+
+for verb in copy open; do
+  label_file=$copy_label verb_word=copy-web
+  [ "$verb" = open ] && label_file=$open_label verb_word=open-web
+  script=$nautilus/$label_file
+
+  # GNOME Files: the names in the open folder as arguments (the environment's list as Nautilus
+  # sets it, which the script must not go by); whole paths for a search's results; nothing
+  # selected: the open folder.
+  run_entry "$my_drive" env "NAUTILUS_SCRIPT_SELECTED_FILE_PATHS=$newline_joined" \
+    "$script" "${relative[@]}"
+  check_run "GNOME Files, $verb, names in the folder" "$verb" "${selection[*]}" "${names[4]}"
+  run_entry "$work" "$script" "${absolute[@]}"
+  check_run "GNOME Files, $verb, whole paths" "$verb" "${selection[*]}" "${absolute[4]}"
+  run_entry "$folder" "$script"
+  check_run "GNOME Files, $verb, the open folder" "$verb" 6
+
+  # Nemo: the selection (%F), then the view's background (%P).
+  argv_of nemo "$nemo/vantrel-$verb_word.nemo_action" "$my_drive" "${absolute[@]}"
+  run_entry "$work" "${argv[@]}"
+  check_run "Nemo, $verb, the selection" "$verb" "${selection[*]}" "${absolute[4]}"
+  argv_of nemo "$nemo/vantrel-$verb_word.nemo_action" "$my_drive" "${absolute[0]}"
+  run_entry "$work" "${argv[@]}"
+  check_run "Nemo, $verb, one item" "$verb" 0
+  argv_of nemo "$nemo/vantrel-$verb_word-folder.nemo_action" "$folder"
+  run_entry "$work" "${argv[@]}"
+  check_run "Nemo, $verb, the open folder" "$verb" 6
+
+  # Dolphin: the selection, and the open folder (the background's item is the folder).
+  group="Desktop Action copyWeb"
+  [ "$verb" = open ] && group="Desktop Action openWeb"
+  argv_of desktop "$kio" "$group" "${absolute[@]}"
+  run_entry "$work" "${argv[@]}"
+  check_run "Dolphin, $verb, the selection" "$verb" "${selection[*]}" "${absolute[4]}"
+  argv_of desktop "$kio" "$group" "$folder"
+  run_entry "$work" "${argv[@]}"
+  check_run "Dolphin, $verb, the open folder" "$verb" 6
+done
+
+# The order is the selection's, whatever the names: the good items reversed.
+reversed=()
+for ((i = ${#good[@]} - 1; i >= 0; i--)); do reversed+=("${good[i]}"); done
+paths=()
+for i in "${reversed[@]}"; do paths+=("$my_drive/${names[i]}"); done
+argv_of desktop "$kio" "Desktop Action copyWeb" "${paths[@]}"
+run_entry "$work" "${argv[@]}"
+check_run "Dolphin, copy, the selection reversed" copy "${reversed[*]}"
+
+# The entries start the installed vantrel-link, named by its path.
+check_eq "the entries start the installed vantrel-link" "$prefix/bin/vantrel-link" "${argv[0]}"
+
+finish
