@@ -71,9 +71,10 @@ stage_install() {
   own_records "$1" "${3%/}.records" env DESTDIR="$3" cmake --install "$1" --prefix "$2" >/dev/null
 }
 
-# help_options BINARY: the long options that the binary's help lists, one a line, sorted.
+# help_options BINARY: the long options that the binary's help lists, one a line, sorted (the
+# commands of the file manager's entries below them are another program's).
 help_options() {
-  "$1" --help | grep -o -- '--[a-z][a-z-]*' | sort -u
+  "$1" --help | sed '/^ファイルマネージャー/,$d' | grep -o -- '--[a-z][a-z-]*' | sort -u
 }
 
 # run_suite SCRIPT ARGS...: runs a suite with bash, its output passed on, and adds the count of
