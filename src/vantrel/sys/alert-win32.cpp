@@ -70,9 +70,13 @@ void show_notice(std::string_view title, std::string_view message) {
   _copy_field(icon.szTip, widen(title));
   _copy_field(icon.szInfoTitle, widen(title));
   _copy_field(icon.szInfo, widen(message));
+  // No notification area (no shell running) refuses the icon: nothing to wait for. Without
+  // the timer the balloon's end alone would end the wait, so no timer means no wait either.
   if (::Shell_NotifyIconW(NIM_ADD, &icon)) {
-    ::SetTimer(window, kGiveUpTimer, NOTICE_SECONDS * 1000, nullptr);
     MSG msg;
+    if (::SetTimer(window, kGiveUpTimer, NOTICE_SECONDS * 1000, nullptr) == 0) {
+      ::PostQuitMessage(0);
+    }
     while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
       ::TranslateMessage(&msg);
       ::DispatchMessageW(&msg);
