@@ -36,8 +36,8 @@ std::vector<std::string> clipboard_lines() {
 
 // Puts `text` on the clipboard with a batch mark `age_ms` old, as an earlier batch would have.
 void put_marked(const std::string& text, ULONGLONG age_ms) {
-  const HWND owner = ::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                       nullptr, nullptr);
+  const HWND owner =
+      ::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
   ASSERT_NE(owner, nullptr);
   ASSERT_TRUE(::OpenClipboard(owner));
   ::EmptyClipboard();
@@ -64,24 +64,33 @@ TEST(ClipboardBatch, AddsToARecentBatchOnly) {
   struct Case {
     const char* name;
     void (*before)(const std::string& a);  // what the clipboard holds first, given `a`
-    std::string text;                       // then this batch's text
+    std::string text;                      // then this batch's text
     Lines expected;
   };
   const Case kCases[] = {
       {"a recent batch: its lines, then ours",
-       [](const std::string& first) { ASSERT_FALSE(write_clipboard_batch(first)); }, b, {a, b}},
+       [](const std::string& first) { ASSERT_FALSE(write_clipboard_batch(first)); },
+       b,
+       {a, b}},
       {"lines already there are not repeated",
-       [](const std::string& first) { put_marked(first, 0); }, a + "\r\n" + c, {a, c}},
+       [](const std::string& first) { put_marked(first, 0); },
+       a + "\r\n" + c,
+       {a, c}},
       {"a batch older than the window: replaced",
-       [](const std::string& first) { put_marked(first, CLIPBOARD_BATCH_MS + 1000); }, b, {b}},
+       [](const std::string& first) { put_marked(first, CLIPBOARD_BATCH_MS + 1000); },
+       b,
+       {b}},
       {"another program's copy since: replaced",
        [](const std::string& first) {
          ASSERT_FALSE(write_clipboard_batch(first));
          ASSERT_FALSE(write_clipboard("copied elsewhere"));
        },
-       b, {b}},
+       b,
+       {b}},
       {"plain text, never a batch's: replaced",
-       [](const std::string&) { ASSERT_FALSE(write_clipboard("copied elsewhere")); }, b, {b}},
+       [](const std::string&) { ASSERT_FALSE(write_clipboard("copied elsewhere")); },
+       b,
+       {b}},
   };
   for (const Case& one : kCases) {
     SCOPED_TRACE(one.name);
