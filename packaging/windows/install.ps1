@@ -1,4 +1,4 @@
-<#
+﻿<#
 .SYNOPSIS
   Installs vantrel for the current user from the portable zip or from a build: the same files
   and registry values as the MSI, without administrator rights.
@@ -13,12 +13,19 @@
   - HKCU\Software\Classes\vantrel: default value "URL:vantrel", "URL Protocol" = "",
     DefaultIcon = "<vantrel-link.exe>",0 and shell\open\command = "<vantrel-link.exe>" -- "%1"
     ("--" ends the options, so that nothing in a link ever becomes one);
+  - Explorer's two verbs, "Google ドライブのリンクをコピー" (--copy-web) and "ブラウザで開く"
+    (--open-web), under HKCU\Software\Classes\AllFilesystemObjects\shell\Vantrel.CopyWebLink
+    and \Vantrel.OpenWeb for files and folders (command "<vantrel-link.exe>" --copy-web -- "%1")
+    and under HKCU\Software\Classes\Directory\Background\shell\... for the open folder ("%V"),
+    each with Icon = "<vantrel-link.exe>",0 and MultiSelectModel = Player;
   - HKCU\Software\{Google\Chrome,Chromium,Microsoft\Edge,Mozilla}\NativeMessagingHosts\dev.vantrel.host
     with the manifest's path as default value;
   - the folder, with a trailing backslash, appended to the user's PATH (HKCU\Environment).
   It changes nothing until every input is found and readable and every file it replaces can be
   replaced (a browser running the host holds vantrel-browser-host.exe open): then it says what
   is wrong and ends with status 1. uninstall.ps1 removes all of it again.
+  This file is UTF-8 with a byte order mark: without it Windows PowerShell 5.1 would read the
+  Japanese labels in the system's ANSI code page.
 .PARAMETER Exe
   The vantrel.exe to install. Default: the one beside this script (the zip's layout).
 .PARAMETER Link
@@ -145,6 +152,22 @@ $registry = @(
   @('Software\Classes\vantrel', 'URL Protocol', ''),
   @('Software\Classes\vantrel\DefaultIcon', '', '"[INSTALLDIR]vantrel-link.exe",0'),
   @('Software\Classes\vantrel\shell\open\command', '', '"[INSTALLDIR]vantrel-link.exe" -- "%1"'),
+  @('Software\Classes\AllFilesystemObjects\shell\Vantrel.CopyWebLink', '', 'Google ドライブのリンクをコピー'),
+  @('Software\Classes\AllFilesystemObjects\shell\Vantrel.CopyWebLink', 'Icon', '"[INSTALLDIR]vantrel-link.exe",0'),
+  @('Software\Classes\AllFilesystemObjects\shell\Vantrel.CopyWebLink', 'MultiSelectModel', 'Player'),
+  @('Software\Classes\AllFilesystemObjects\shell\Vantrel.CopyWebLink\command', '', '"[INSTALLDIR]vantrel-link.exe" --copy-web -- "%1"'),
+  @('Software\Classes\AllFilesystemObjects\shell\Vantrel.OpenWeb', '', 'ブラウザで開く'),
+  @('Software\Classes\AllFilesystemObjects\shell\Vantrel.OpenWeb', 'Icon', '"[INSTALLDIR]vantrel-link.exe",0'),
+  @('Software\Classes\AllFilesystemObjects\shell\Vantrel.OpenWeb', 'MultiSelectModel', 'Player'),
+  @('Software\Classes\AllFilesystemObjects\shell\Vantrel.OpenWeb\command', '', '"[INSTALLDIR]vantrel-link.exe" --open-web -- "%1"'),
+  @('Software\Classes\Directory\Background\shell\Vantrel.CopyWebLink', '', 'Google ドライブのリンクをコピー'),
+  @('Software\Classes\Directory\Background\shell\Vantrel.CopyWebLink', 'Icon', '"[INSTALLDIR]vantrel-link.exe",0'),
+  @('Software\Classes\Directory\Background\shell\Vantrel.CopyWebLink', 'MultiSelectModel', 'Player'),
+  @('Software\Classes\Directory\Background\shell\Vantrel.CopyWebLink\command', '', '"[INSTALLDIR]vantrel-link.exe" --copy-web -- "%V"'),
+  @('Software\Classes\Directory\Background\shell\Vantrel.OpenWeb', '', 'ブラウザで開く'),
+  @('Software\Classes\Directory\Background\shell\Vantrel.OpenWeb', 'Icon', '"[INSTALLDIR]vantrel-link.exe",0'),
+  @('Software\Classes\Directory\Background\shell\Vantrel.OpenWeb', 'MultiSelectModel', 'Player'),
+  @('Software\Classes\Directory\Background\shell\Vantrel.OpenWeb\command', '', '"[INSTALLDIR]vantrel-link.exe" --open-web -- "%V"'),
   @('Software\Google\Chrome\NativeMessagingHosts\dev.vantrel.host', '', '[INSTALLDIR]dev.vantrel.host.json'),
   @('Software\Chromium\NativeMessagingHosts\dev.vantrel.host', '', '[INSTALLDIR]dev.vantrel.host.json'),
   @('Software\Microsoft\Edge\NativeMessagingHosts\dev.vantrel.host', '', '[INSTALLDIR]dev.vantrel.host.json'),
@@ -181,4 +204,4 @@ $ignored = [System.UIntPtr]::Zero
 [Vantrel.Native]::SendMessageTimeout([System.IntPtr]0xffff, 0x1a, [System.UIntPtr]::Zero,
   'Environment', 2, 5000, [ref]$ignored) | Out-Null
 
-Write-Output "vantrel: installed in $dir; vantrel: links open with it"
+Write-Output "vantrel: installed in $dir; vantrel: links open with it, Explorer's menu has its two entries"

@@ -2,13 +2,15 @@
 .SYNOPSIS
   Removes what install.ps1 wrote for the current user: the program, the link's program
   (vantrel-link.exe), the browser host with its manifests, the extension zip and the
-  bookmarklet's page in %LOCALAPPDATA%\Programs\vantrel, HKCU\Software\Classes\vantrel, the
+  bookmarklet's page in %LOCALAPPDATA%\Programs\vantrel, HKCU\Software\Classes\vantrel,
+  Explorer's verbs (Vantrel.CopyWebLink and Vantrel.OpenWeb under
+  HKCU\Software\Classes\AllFilesystemObjects\shell and ...\Directory\Background\shell), the
   host's NativeMessagingHosts keys and the folder's entry in the user's PATH.
 .DESCRIPTION
   A registry key goes only while it still points into this folder: a "vantrel:" link
-  registration or a host key that another program has since taken over (pointing elsewhere)
-  stays, and is named. The folder goes only when nothing else is left in it. Paths are only
-  ever taken literally (-LiteralPath, .NET calls), never as patterns.
+  registration, an Explorer verb or a host key that another program has since taken over
+  (pointing elsewhere) stays, and is named. The folder goes only when nothing else is left in
+  it. Paths are only ever taken literally (-LiteralPath, .NET calls), never as patterns.
 #>
 $ErrorActionPreference = 'Stop'
 
@@ -23,6 +25,10 @@ $dir = [System.IO.Path]::Combine($env:LOCALAPPDATA, 'Programs\vantrel')
 # trailing backslash as in install.ps1's rows.
 $owned = @(
   @('Software\Classes\vantrel\shell\open\command', '"[INSTALLDIR]vantrel-link.exe" -- "%1"', 'Software\Classes\vantrel'),
+  @('Software\Classes\AllFilesystemObjects\shell\Vantrel.CopyWebLink\command', '"[INSTALLDIR]vantrel-link.exe" --copy-web -- "%1"', 'Software\Classes\AllFilesystemObjects\shell\Vantrel.CopyWebLink'),
+  @('Software\Classes\AllFilesystemObjects\shell\Vantrel.OpenWeb\command', '"[INSTALLDIR]vantrel-link.exe" --open-web -- "%1"', 'Software\Classes\AllFilesystemObjects\shell\Vantrel.OpenWeb'),
+  @('Software\Classes\Directory\Background\shell\Vantrel.CopyWebLink\command', '"[INSTALLDIR]vantrel-link.exe" --copy-web -- "%V"', 'Software\Classes\Directory\Background\shell\Vantrel.CopyWebLink'),
+  @('Software\Classes\Directory\Background\shell\Vantrel.OpenWeb\command', '"[INSTALLDIR]vantrel-link.exe" --open-web -- "%V"', 'Software\Classes\Directory\Background\shell\Vantrel.OpenWeb'),
   @('Software\Google\Chrome\NativeMessagingHosts\dev.vantrel.host', '[INSTALLDIR]dev.vantrel.host.json', 'Software\Google\Chrome\NativeMessagingHosts\dev.vantrel.host'),
   @('Software\Chromium\NativeMessagingHosts\dev.vantrel.host', '[INSTALLDIR]dev.vantrel.host.json', 'Software\Chromium\NativeMessagingHosts\dev.vantrel.host'),
   @('Software\Microsoft\Edge\NativeMessagingHosts\dev.vantrel.host', '[INSTALLDIR]dev.vantrel.host.json', 'Software\Microsoft\Edge\NativeMessagingHosts\dev.vantrel.host'),

@@ -36,6 +36,47 @@ reg_value() {
   printf '%s\n' "$out" | tr -d '\r' | sed -n 's/^    .*    REG_[A-Z_]*    //p'
 }
 reg_key_exists() { "$wine" reg query "$1" >/dev/null 2>&1; }
+# reg_export KEY: the key and its subkeys as regedit exports them, in UTF-8 without CRs (reg
+# query prints through the console's code page, which loses Japanese); empty when it is missing.
+# Runs in the prefix of ${in_prefix[@]} (an env command), the test prefix when it is empty.
+in_prefix=()
+reg_export() {
+  local file=$work/export.reg
+  rm -f "$file"
+  "${in_prefix[@]}" "$wine" regedit /e "$(win winepath -w "$file")" "$1" >/dev/null 2>&1
+  [ -s "$file" ] && iconv -f UTF-16 -t UTF-8 "$file" | tr -d '\r'
+}
+# Explorer's verbs as install.ps1 and the MSI write them: key under HKCU\Software\Classes, label,
+# the command's arguments after the program.
+verbs=(
+  'AllFilesystemObjects\shell\Vantrel.CopyWebLink' 'Google ドライブのリンクをコピー' '--copy-web -- "%1"'
+  'AllFilesystemObjects\shell\Vantrel.OpenWeb' 'ブラウザで開く' '--open-web -- "%1"'
+  'Directory\Background\shell\Vantrel.CopyWebLink' 'Google ドライブのリンクをコピー' '--copy-web -- "%V"'
+  'Directory\Background\shell\Vantrel.OpenWeb' 'ブラウザで開く' '--open-web -- "%V"'
+)
+# check_verbs WHEN LINK_EXE: each verb's key, as regedit exports it, is exactly ours.
+check_verbs() {
+  local i link_reg=${2//\\/\\\\} args expected
+  for ((i = 0; i < ${#verbs[@]}; i += 3)); do
+    args=${verbs[i + 2]//'"'/'\"'}
+    expected="Windows Registry Editor Version 5.00
+
+[HKEY_CURRENT_USER\\Software\\Classes\\${verbs[i]}]
+@=\"${verbs[i + 1]}\"
+\"Icon\"=\"\\\"$link_reg\\\",0\"
+\"MultiSelectModel\"=\"Player\"
+
+[HKEY_CURRENT_USER\\Software\\Classes\\${verbs[i]}\\command]
+@=\"\\\"$link_reg\\\" $args\""
+    check_eq "$1: verb ${verbs[i]}" "$expected" "$(reg_export "HKEY_CURRENT_USER\\Software\\Classes\\${verbs[i]}")"
+  done
+}
+check_no_verbs() {
+  local i
+  for ((i = 0; i < ${#verbs[@]}; i += 3)); do
+    check_eq "$1: verb ${verbs[i]} gone" "" "$(reg_export "HKEY_CURRENT_USER\\Software\\Classes\\${verbs[i]}")"
+  done
+}
 # The installed versions of vantrel, one "{product code} version" a line, from the lists of
 # installed programs (Wine keeps a per-user install's entry under HKLM, Windows under HKCU).
 installed() {
@@ -141,6 +182,7 @@ link_exe="$dir\\vantrel-link.exe"
 check_eq "link: icon" "\"$link_exe\",0" "$(reg_value "$key\\DefaultIcon")"
 command=$(reg_value "$key\\shell\\open\\command")
 check_eq "link: open command, the GUI program" "\"$link_exe\" -- \"%1\"" "$command"
+check_verbs "install" "$link_exe"
 check_eq "PATH: the install folder appended" "${path_before:+$path_before;}$dir\\" "$(user_path)"
 check_eq "one version installed" "$version" "$(installed | cut -d' ' -f2)"
 
@@ -207,6 +249,7 @@ check_eq "upgrade: msiexec /i exits 0" 0 \
 check_eq "upgrade: only the newer version installed" "$newer" "$(installed | cut -d' ' -f2)"
 check "upgrade: vantrel.exe in place" cmp -s "$build/vantrel.exe" "$dir_unix/vantrel.exe"
 check_eq "upgrade: open command" "\"$link_exe\" -- \"%1\"" "$(reg_value "$key\\shell\\open\\command")"
+check_verbs "upgrade" "$link_exe"
 check_eq "upgrade: PATH entry once" "${path_before:+$path_before;}$dir\\" "$(user_path)"
 
 check_eq "msiexec /x exits 0" 0 \
@@ -218,6 +261,7 @@ for ((i = 0; i < ${#host_keys[@]}; i += 2)); do
   check "uninstall: ${host_keys[i]} gone" bash -c "! $(printf '%q' "$wine") reg query '${host_keys[i]}' >/dev/null 2>&1"
 done
 check_eq "uninstall: PATH as before" "$path_before" "$(user_path || true)"
+check_no_verbs "uninstall"
 
 # The zip: one folder holding the program, the scripts, the manual and the README.
 zip_name=$(basename "$zip" .zip)
@@ -278,6 +322,76 @@ if [ -n "$window" ]; then
   done
 fi
 check_eq "failing link: Enter closes the box, status 1" 1 "$(cat "$work/box.status" 2>/dev/null)"
+
+# --- Explorer's copy verb on several items at once, the clipboard read through X ------------
+# The MSI installed in the display's prefix; its registered command, taken from the registry,
+# started once per item all at once as Explorer does (CreateProcess, no cmd), with names that
+# cmd or a shell would read. A user whose Drive's metadata database knows each item.
+in_prefix=("${box_env[@]}")
+"${box_env[@]}" "$wine" msiexec /i "$msi" /qn </dev/null >/dev/null 2>&1
+box_local=$("${box_env[@]}" "$wine" cmd /c echo %LOCALAPPDATA% 2>/dev/null </dev/null | tr -d '\r')
+box_link_exe="$box_local\\Programs\\vantrel\\vantrel-link.exe"
+check_verbs "display prefix, install" "$box_link_exe"
+verb_export=$(reg_export 'HKEY_CURRENT_USER\Software\Classes\AllFilesystemObjects\shell\Vantrel.CopyWebLink\command')
+# The command back from regedit's escaping: @="\"C:\\...exe\" --copy-web -- \"%1\"".
+verb_command=$(sed -n 's/^@="\(.*\)"$/\1/p' <<<"$verb_export" | sed 's/\\\(.\)/\1/g')
+check_eq "copy verb: the registered command" "\"$box_link_exe\" --copy-web -- \"%1\"" "$verb_command"
+verbs_profile=$work/verbs-profile
+my_drive="$verbs_profile/Google Drive/My Drive"
+names=('-100% $HOME & ^報告書' '%USERPROFILE% a^b & c' '--open-web' '50%off $x.txt')
+for name in "${names[@]:0:3}"; do mkdir -p "$my_drive/$name"; done
+touch "$my_drive/${names[3]}"
+python3 - "$verbs_profile/AppData/Local/Google/DriveFS/1234/metadata_sqlite_db" "${names[@]}" <<'EOF'
+import os, sqlite3, sys
+path, names = sys.argv[1], sys.argv[2:]
+os.makedirs(os.path.dirname(path))
+db = sqlite3.connect(path)
+db.executescript("CREATE TABLE items (id TEXT, stable_id INTEGER PRIMARY KEY, is_folder INTEGER,"
+                 " is_tombstone INTEGER, local_title TEXT);"
+                 "CREATE TABLE stable_parents (item_stable_id INTEGER, parent_stable_id INTEGER);")
+db.execute("INSERT INTO items VALUES ('0AMyDrive', 1, 1, 0, 'My Drive')")
+ids = ["1HostileFolder", "1PercentFolder", "1OptionFolder", "1DollarFile"]
+for n, (item, name) in enumerate(zip(ids, names), start=2):
+    db.execute("INSERT INTO items VALUES (?, ?, ?, 0, ?)", (item, n, int(n < 5), name))
+    db.execute("INSERT INTO stable_parents VALUES (?, 1)", (n,))
+db.commit()
+EOF
+verbs_profile_win=$(win winepath -w "$verbs_profile")
+my_drive_win="$verbs_profile_win\\Google Drive\\My Drive"
+expected_addresses=$(printf '%s\n' https://drive.google.com/drive/folders/{1HostileFolder,1PercentFolder,1OptionFolder} \
+  https://drive.google.com/file/d/1DollarFile/view | LC_ALL=C sort)
+# Something else on the clipboard first: the batch replaces another program's copy.
+printf 'copied elsewhere' | "${box_env[@]}" xclip -selection clipboard -loops 1 >/dev/null 2>&1 &
+sleep 0.5
+started=$(date +%s)
+pids=()
+for i in "${!names[@]}"; do
+  # Quoted, the replacement is taken as it is: "&" in it means nothing to bash.
+  "${box_env[@]}" "$wine" "$build/tests/vantrel_run_command_line.exe" \
+    "USERPROFILE=$verbs_profile_win" "LOCALAPPDATA=$verbs_profile_win\\AppData\\Local" \
+    "PATH=$fakes_win;C:\\windows\\system32" "VANTREL_FAKE_LOG=$verbs_profile_win\\fake.log" \
+    -- "${verb_command//%1/"$my_drive_win\\${names[i]}"}" </dev/null >"$work/verb$i.out" \
+    2>"$work/verb$i.err" &
+  pids+=($!)
+done
+statuses=
+for pid in "${pids[@]}"; do
+  status=0
+  wait "$pid" || status=$?
+  statuses+="$status "
+done
+check_eq "copy verb, ${#names[@]} items at once: each run succeeds" "0 0 0 0 " "$statuses"
+check "copy verb: the runs end within 30 s (a balloon waits 6 s at most)" \
+  test $(($(date +%s) - started)) -le 30
+check_eq "copy verb: each run printed its item's address" "$expected_addresses" \
+  "$(cat "$work"/verb?.out | tr -d '\r' | LC_ALL=C sort)"
+check_eq "copy verb: every address on the clipboard, read through X" "$expected_addresses" \
+  "$(timeout 10 "${box_env[@]}" xclip -o -selection clipboard 2>/dev/null | tr -d '\r' |
+    LC_ALL=C sort)"
+check_eq "copy verb: nothing opened" "" "$(cat "$verbs_profile/fake.log" 2>/dev/null)"
+"${box_env[@]}" "$wine" msiexec /x "$msi" /qn </dev/null >/dev/null 2>&1
+check_no_verbs "display prefix, uninstall"
+in_prefix=()
 cleanup_box
 trap - EXIT
 check "failing link: the program ended" test -s "$work/box.status"

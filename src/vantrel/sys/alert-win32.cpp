@@ -17,8 +17,7 @@ constexpr UINT_PTR kGiveUpTimer = 1;
 LRESULT CALLBACK _notice_window(HWND window, UINT message, WPARAM w, LPARAM l) {
   if (message == kTrayMessage) {
     const UINT event = LOWORD(l);
-    if (event == NIN_BALLOONHIDE || event == NIN_BALLOONTIMEOUT ||
-        event == NIN_BALLOONUSERCLICK) {
+    if (event == NIN_BALLOONHIDE || event == NIN_BALLOONTIMEOUT || event == NIN_BALLOONUSERCLICK) {
       ::PostQuitMessage(0);
     }
     return 0;
@@ -55,8 +54,8 @@ void show_notice(std::string_view title, std::string_view message) {
   window_class.hInstance = instance;
   window_class.lpszClassName = L"VantrelNotice";
   ::RegisterClassW(&window_class);
-  const HWND window = ::CreateWindowExW(0, window_class.lpszClassName, L"", 0, 0, 0, 0, 0,
-                                        nullptr, nullptr, instance, nullptr);
+  const HWND window = ::CreateWindowExW(0, window_class.lpszClassName, L"", 0, 0, 0, 0, 0, nullptr,
+                                        nullptr, instance, nullptr);
   if (!window) return;
   NOTIFYICONDATAW icon{};
   icon.cbSize = sizeof icon;
@@ -70,9 +69,13 @@ void show_notice(std::string_view title, std::string_view message) {
   _copy_field(icon.szTip, widen(title));
   _copy_field(icon.szInfoTitle, widen(title));
   _copy_field(icon.szInfo, widen(message));
+  // No notification area (no shell running) refuses the icon: nothing to wait for. Without
+  // the timer the balloon's end alone would end the wait, so no timer means no wait either.
   if (::Shell_NotifyIconW(NIM_ADD, &icon)) {
-    ::SetTimer(window, kGiveUpTimer, NOTICE_SECONDS * 1000, nullptr);
     MSG msg;
+    if (::SetTimer(window, kGiveUpTimer, NOTICE_SECONDS * 1000, nullptr) == 0) {
+      ::PostQuitMessage(0);
+    }
     while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
       ::TranslateMessage(&msg);
       ::DispatchMessageW(&msg);

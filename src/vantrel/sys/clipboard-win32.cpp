@@ -1,6 +1,10 @@
 #include <windows.h>
 
 #include <cstring>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "vantrel/sys/clipboard.h"
 #include "vantrel/sys/wide-win32.h"
@@ -41,16 +45,8 @@ struct ClipboardSession {
   }
 };
 
-}  // namespace
-
-std::optional<ClipboardFailure> write_clipboard(std::string_view text) {
-  const std::wstring wide = widen(text);
-  OwnerWindow owner;
-  if (owner.hwnd == nullptr) return _failed("CreateWindowExW");
-  const ClipboardSession clipboard(owner.hwnd);
-  if (!clipboard.open) return _failed("OpenClipboard");
-  if (!::EmptyClipboard()) return _failed("EmptyClipboard");
-  const size_t bytes = (wide.size() + 1) * sizeof(wchar_t);
+// Puts `bytes` bytes from `source` on the open clipboard as `format`.
+std::optional<ClipboardFailure> _set_data(UINT format, const void* source, size_t bytes) {
   HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, bytes);
   if (memory == nullptr) return _failed("GlobalAlloc");
   void* data = ::GlobalLock(memory);
@@ -59,10 +55,10 @@ std::optional<ClipboardFailure> write_clipboard(std::string_view text) {
     ::GlobalFree(memory);
     return _failed("GlobalLock", error);
   }
-  std::memcpy(data, wide.c_str(), bytes);
+  std::memcpy(data, source, bytes);
   ::GlobalUnlock(memory);
   // From here on the system owns the memory; after a refusal it is still ours to free.
-  if (::SetClipboardData(CF_UNICODETEXT, memory) == nullptr) {
+  if (::SetClipboardData(format, memory) == nullptr) {
     const DWORD error = ::GetLastError();
     ::GlobalFree(memory);
     return _failed("SetClipboardData", error);
@@ -70,24 +66,123 @@ std::optional<ClipboardFailure> write_clipboard(std::string_view text) {
   return std::nullopt;
 }
 
+// The open clipboard's Unicode text (empty when it holds none); no value when it cannot be read.
+std::optional<std::wstring> _text() {
+  HANDLE memory = ::GetClipboardData(CF_UNICODETEXT);
+  if (memory == nullptr) return std::wstring();
+  const auto* data = static_cast<const wchar_t*>(::GlobalLock(memory));
+  if (data == nullptr) return std::nullopt;
+  // At most the allocation's size, whether or not a terminating NUL is within it.
+  const size_t most = ::GlobalSize(memory) / sizeof(wchar_t);
+  size_t length = 0;
+  while (length < most && data[length] != L'\0') ++length;
+  std::wstring text(data, length);
+  ::GlobalUnlock(memory);
+  return text;
+}
+
+// The open clipboard's batch mark (the tick count when a batch last wrote), if it holds one.
+std::optional<ULONGLONG> _batch_mark(UINT format) {
+  HANDLE memory = ::GetClipboardData(format);
+  if (memory == nullptr || ::GlobalSize(memory) < sizeof(ULONGLONG)) return std::nullopt;
+  const void* data = ::GlobalLock(memory);
+  if (data == nullptr) return std::nullopt;
+  ULONGLONG tick = 0;
+  std::memcpy(&tick, data, sizeof tick);
+  ::GlobalUnlock(memory);
+  return tick;
+}
+
+// The non-empty lines of `text`, split at CR LF or LF.
+std::vector<std::wstring> _lines(std::wstring_view text) {
+  std::vector<std::wstring> lines;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find(L'\n', start);
+    if (end == std::wstring_view::npos) end = text.size();
+    std::wstring_view line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == L'\r') line.remove_suffix(1);
+    if (!line.empty()) lines.emplace_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+// Empties the open clipboard and puts `wide` on it, with the batch mark `mark` when given.
+std::optional<ClipboardFailure> _replace(const std::wstring& wide,
+                                         std::optional<std::pair<UINT, ULONGLONG>> mark) {
+  if (!::EmptyClipboard()) return _failed("EmptyClipboard");
+  if (auto failure = _set_data(CF_UNICODETEXT, wide.c_str(), (wide.size() + 1) * sizeof(wchar_t))) {
+    return failure;
+  }
+  if (mark) return _set_data(mark->first, &mark->second, sizeof mark->second);
+  return std::nullopt;
+}
+
+// Holds the batch's named mutex (one per session) while it lives; waits a few seconds at most
+// for it, and goes on without it rather than leave the copy undone.
+struct BatchLock {
+  HANDLE mutex = ::CreateMutexW(nullptr, FALSE, L"Local\\Vantrel.ClipboardBatch");
+  bool held = false;
+  BatchLock() {
+    if (mutex == nullptr) return;
+    const DWORD waited = ::WaitForSingleObject(mutex, 10000);
+    // An instance that died holding it leaves it abandoned: ours all the same.
+    held = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
+  }
+  ~BatchLock() {
+    if (held) ::ReleaseMutex(mutex);
+    if (mutex != nullptr) ::CloseHandle(mutex);
+  }
+  BatchLock(const BatchLock&) = delete;
+  BatchLock& operator=(const BatchLock&) = delete;
+};
+
+}  // namespace
+
+std::optional<ClipboardFailure> write_clipboard(std::string_view text) {
+  OwnerWindow owner;
+  if (owner.hwnd == nullptr) return _failed("CreateWindowExW");
+  const ClipboardSession clipboard(owner.hwnd);
+  if (!clipboard.open) return _failed("OpenClipboard");
+  return _replace(widen(text), std::nullopt);
+}
+
 std::optional<ClipboardFailure> write_clipboard_batch(std::string_view text) {
-  return write_clipboard(text);
+  const UINT mark_format = ::RegisterClipboardFormatW(widen(CLIPBOARD_BATCH_FORMAT).c_str());
+  if (mark_format == 0) return _failed("RegisterClipboardFormatW");
+  const BatchLock lock;
+  OwnerWindow owner;
+  if (owner.hwnd == nullptr) return _failed("CreateWindowExW");
+  const ClipboardSession clipboard(owner.hwnd);
+  if (!clipboard.open) return _failed("OpenClipboard");
+
+  // Another program's copy since the last batch emptied the clipboard, and the mark with it.
+  const ULONGLONG now = ::GetTickCount64();
+  std::vector<std::wstring> lines;
+  if (const std::optional<ULONGLONG> mark = _batch_mark(mark_format);
+      mark && *mark <= now && now - *mark < static_cast<ULONGLONG>(CLIPBOARD_BATCH_MS)) {
+    lines = _lines(_text().value_or(L""));
+  }
+  for (std::wstring& line : _lines(widen(text))) {
+    bool known = false;
+    for (const std::wstring& kept : lines) known = known || kept == line;
+    if (!known) lines.push_back(std::move(line));
+  }
+  std::wstring wide;
+  for (const std::wstring& line : lines) {
+    if (!wide.empty()) wide += L"\r\n";
+    wide += line;
+  }
+  return _replace(wide, std::make_pair(mark_format, now));
 }
 
 ClipboardText read_clipboard() {
   const ClipboardSession clipboard(nullptr);
   if (!clipboard.open) return {"", _failed("OpenClipboard")};
-  HANDLE memory = ::GetClipboardData(CF_UNICODETEXT);
-  if (memory == nullptr) return {"", std::nullopt};  // no text on it
-  const auto* data = static_cast<const wchar_t*>(::GlobalLock(memory));
-  if (data == nullptr) return {"", _failed("GlobalLock")};
-  // At most the allocation's size, whether or not a terminating NUL is within it.
-  const size_t most = ::GlobalSize(memory) / sizeof(wchar_t);
-  size_t length = 0;
-  while (length < most && data[length] != L'\0') ++length;
-  std::string text = narrow(std::wstring_view(data, length));
-  ::GlobalUnlock(memory);
-  return {std::move(text), std::nullopt};
+  const std::optional<std::wstring> text = _text();
+  if (!text) return {"", _failed("GlobalLock")};
+  return {narrow(*text), std::nullopt};
 }
 
 }  // namespace vantrel::sys

@@ -41,6 +41,12 @@ std::optional<ClipboardFailure> write_clipboard_batch(std::string_view text);
 /// How long after one `write_clipboard_batch` another one adds to its text.
 inline constexpr int CLIPBOARD_BATCH_MS = 3000;
 
+/// Windows: the registered clipboard format that `write_clipboard_batch` puts beside its text,
+/// holding the tick count (GetTickCount64, 8 bytes) of the write. Any other program's copy
+/// empties the clipboard and so takes the mark away. Instances wait for one another on a
+/// named mutex of the session (`Local\Vantrel.ClipboardBatch`).
+inline constexpr std::string_view CLIPBOARD_BATCH_FORMAT = "Vantrel.ClipboardBatch";
+
 /// The clipboard's text, read the same ways (`pbpaste`, `wl-paste`, `xclip`, `xsel`).
 ClipboardText read_clipboard();
 

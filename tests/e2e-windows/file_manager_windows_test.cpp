@@ -1,0 +1,157 @@
+// Explorer's verbs on Windows: the registered command line, with the item in place of "%1",
+// started with CreateProcessW as Explorer starts it, once per selected item and all at once.
+// The addresses of every item end up on the clipboard together; names that cmd or a shell
+// would read ("%", "$", "&", "^", a leading "-") reach vantrel-link.exe as one path each.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "e2e-windows/windows_run.h"
+#include "support/metadata_fixture.h"
+#include "support/testing.h"
+#include "vantrel/sys/clipboard.h"
+#include "vantrel/sys/wide-win32.h"
+
+namespace vantrel::testing {
+namespace {
+
+const std::string kFolders = "https://drive.google.com/drive/folders/";
+
+// Starts `command_line` as Explorer starts a verb's command, in `env`; the process's handle.
+HANDLE start_command_line(const std::string& command_line,
+                          const std::map<std::string, std::string>& env) {
+  std::wstring block;  // NAME=VALUE\0...\0, sorted as Windows keeps it
+  for (const auto& [name, value] : env) block += sys::widen(name + "=" + value) + L'\0';
+  block += L'\0';
+  std::wstring line = sys::widen(command_line);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
+                        block.data(), nullptr, &startup, &info)) {
+    ADD_FAILURE() << "cannot start " << command_line << " (error " << ::GetLastError() << ")";
+    return nullptr;
+  }
+  ::CloseHandle(info.hThread);
+  return info.hProcess;
+}
+
+// Waits for each process (20 s at most in all) and gives their exit statuses.
+std::vector<DWORD> wait_all(const std::vector<HANDLE>& processes) {
+  std::vector<DWORD> statuses;
+  for (HANDLE process : processes) {
+    DWORD status = 259;  // still running
+    if (process != nullptr && ::WaitForSingleObject(process, 20000) == WAIT_OBJECT_0) {
+      ::GetExitCodeProcess(process, &status);
+    }
+    if (process != nullptr) ::CloseHandle(process);
+    statuses.push_back(status);
+  }
+  return statuses;
+}
+
+std::vector<std::string> sorted_clipboard_lines() {
+  const sys::ClipboardText read = sys::read_clipboard();
+  EXPECT_FALSE(read.failure);
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < read.text.size()) {
+    size_t end = read.text.find("\r\n", start);
+    if (end == std::string::npos) end = read.text.size();
+    lines.push_back(read.text.substr(start, end - start));
+    start = end + 2;
+  }
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+// A user whose Drive holds, under My Drive, folders with names that a shell or cmd would
+// read, each a Drive item with its id in the metadata database.
+class ExplorerVerbs : public ::testing::Test {
+ protected:
+  struct Entry {
+    std::string name, id;
+  };
+  const std::vector<Entry> kEntries = {
+      {"-100% $HOME & ^報告書", "1Hostile"},
+      {"%USERPROFILE% a^b", "1Percent"},
+      {"--open-web", "1Option"},
+  };
+  TempDir tmp;
+  // ASCII: the fixture builders make their folders through std::filesystem from narrow text.
+  std::string profile = tmp / "Users\\yamada";
+  std::string my_drive;
+  std::map<std::string, std::string> env;
+
+  void SetUp() override {
+    DriveHome home(profile, sys::Platform::windows);
+    my_drive = home.add_mount("a@example.com") + "\\My Drive";
+    MetadataDb db(home.account_db_path("118020937151236541221"));
+    const std::int64_t root = db.add_folder("0AMyDrive", "My Drive");
+    for (const Entry& entry : kEntries) {
+      make_dirs(my_drive + "\\" + entry.name);
+      db.add_folder(entry.id, entry.name, root);
+    }
+    env = windows_env(profile, tmp / "fake.log");
+  }
+
+  // The registered command of the copy verb (`placeholder` "%1" for the selected items, "%V"
+  // for the open folder), with `path` put in its place as Explorer does.
+  std::string command_for(const std::string& path, const std::string& placeholder = "%1") const {
+    std::string command = "\"" + kVantrelLink + "\" --copy-web -- \"" + placeholder + "\"";
+    return command.replace(command.find(placeholder), placeholder.size(), path);
+  }
+};
+
+TEST_F(ExplorerVerbs, SeveralItemsAtOnceLandTogetherOnTheClipboard) {
+  ASSERT_FALSE(sys::write_clipboard("copied elsewhere"));
+  std::vector<HANDLE> processes;
+  std::vector<std::string> expected;
+  for (const Entry& entry : kEntries) {
+    processes.push_back(start_command_line(command_for(my_drive + "\\" + entry.name), env));
+    expected.push_back(kFolders + entry.id);
+  }
+  const auto started = std::chrono::steady_clock::now();
+  const std::vector<DWORD> statuses = wait_all(processes);
+  EXPECT_EQ(statuses, std::vector<DWORD>(kEntries.size(), 0));
+  // Without a notification area the balloon is not waited for (Wine without a desktop here).
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15));
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(sorted_clipboard_lines(), expected);
+  EXPECT_EQ(read_file(tmp / "fake.log"), "");  // nothing opened
+}
+
+TEST_F(ExplorerVerbs, OpenFolderBackgroundAndAFailingItem) {
+  // The background verb: "%V" is the open folder itself.
+  ASSERT_FALSE(sys::write_clipboard("copied elsewhere"));
+  const std::string folder = my_drive + "\\" + kEntries[0].name;
+  EXPECT_EQ(wait_all({start_command_line(command_for(folder, "%V"), env)}), std::vector<DWORD>{0});
+  EXPECT_EQ(sys::read_clipboard().text, kFolders + kEntries[0].id);
+
+  // An item outside Drive: status 1, the clipboard as it was (no message box without a
+  // display: Wine shows none and the program ends).
+  ASSERT_FALSE(sys::write_clipboard("copied elsewhere"));
+  make_dirs(tmp / "elsewhere");
+  EXPECT_EQ(wait_all({start_command_line(command_for(tmp / "elsewhere"), env)}),
+            std::vector<DWORD>{1});
+  EXPECT_EQ(sys::read_clipboard().text, "copied elsewhere");
+}
+
+TEST_F(ExplorerVerbs, OpenInBrowserTakesTheNameAsAPath) {
+  const std::string path = my_drive + "\\" + kEntries[2].name;  // "--open-web"
+  const std::string command = "\"" + kVantrelLink + "\" --open-web -- \"" + path + "\"";
+  EXPECT_EQ(wait_all({start_command_line(command, env)}), std::vector<DWORD>{0});
+  // The browser is started detached: its record may come a moment after the run ends.
+  for (int i = 0; i < 100 && read_file(tmp / "fake.log").empty(); ++i) ::Sleep(100);
+  EXPECT_EQ(read_fake_log(tmp / "fake.log"),
+            (std::vector<FakeCall>{{"explorer", kFolders + kEntries[2].id}}));
+}
+
+}  // namespace
+}  // namespace vantrel::testing
