@@ -38,6 +38,9 @@ add_library(vantrel_sqlite3 STATIC ${VANTREL_SQLITE_DIR}/sqlite3.c)
 target_include_directories(vantrel_sqlite3 SYSTEM PUBLIC ${VANTREL_SQLITE_DIR})
 target_compile_definitions(vantrel_sqlite3 PRIVATE
   SQLITE_DQS=0 SQLITE_OMIT_LOAD_EXTENSION SQLITE_DEFAULT_MEMSTATUS=0)
+# -O2, as SQLite's own builds use: -O3 doubles the compile of its 9 MB amalgamation, the
+# longest step of each cross-build, for no gain in our few small queries.
+target_compile_options(vantrel_sqlite3 PRIVATE -O2)
 
 # PCRE2: its own CMake build with our toolchain (and the variables the toolchain file reads),
 # installed inside this build folder.
