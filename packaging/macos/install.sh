@@ -54,7 +54,8 @@ extension_zip=
 for file in "$here"/share/vantrel/vantrel-extension-*.zip; do extension_zip=${file#"$here"/}; done
 quick_actions="vantrel-copy-web vantrel-open-web"
 for file in bin/vantrel bin/vantrel-browser-host bin/vantrel-link \
-  share/man/man1/vantrel.1 share/man/ja/man1/vantrel.1 completions/vantrel.bash completions/_vantrel completions/vantrel.fish \
+  share/man/man1/vantrel.1 share/man/ja/man1/vantrel.1 \
+  completions/vantrel.bash completions/_vantrel completions/vantrel.fish \
   link-handler/Info.plist link-handler/build-app.sh link-handler/Vantrel.applescript \
   browser-host/chromium.json.in browser-host/firefox.json.in share/vantrel/bookmarklet.html \
   services/vantrel-copy-web.workflow/Contents/Info.plist \
@@ -207,8 +208,9 @@ for action in $quick_actions; do
 done
 
 # Per-user steps, as that user: the manifests where each browser looks (Firefox's is the one
-# naming the add-on), the Quick Actions and the link handler's applet. Each thing made is printed as a line of
-# installed.txt, the messages go to standard error; the first step that fails ends it.
+# naming the add-on), the Quick Actions and the link handler's applet. Each thing made is
+# printed as a line of installed.txt, the messages go to standard error; the first step that
+# fails ends it.
 user_lines=$(as_user sh -c '
   set -eu
   umask 022
