@@ -3,10 +3,10 @@
 # them into a home holding a Drive fixture, for a prefix with quotes, a backslash, $ % & < > and
 # Japanese in its name; each bundle's Info.plist and document.wflow are read as property lists
 # (the keys the services menu and Automator go by), and the workflow's shell command, taken from
-# its document.wflow, runs with /bin/sh (and with bash, macOS's sh), the selected items as its
-# arguments and Finder's bare environment (no locale), against the simulated macOS vantrel-link
-# and the fake desktop programs. Items with quotes, $, %, a line break, a leading "-" and
-# Japanese in their names, one by one and several at once: the addresses go to pbcopy (with a
+# its document.wflow, runs with /bin/sh (and with bash in POSIX mode, macOS's sh), the selected
+# items as its arguments and Finder's bare environment (no locale), against the simulated macOS
+# vantrel-link and the fake desktop programs. Items with quotes, a backslash, $ % & < > ` and
+# Japanese in their names or a leading "-", one by one and several at once: the addresses go to pbcopy (with a
 # UTF-8 locale) or each to `open`, the copy's notification through osascript. Items that fail
 # (one outside Drive, one with a line break in its name, which no address is looked up for)
 # get their failures' lines, naming them, as the notification; the others are still done.
@@ -72,15 +72,14 @@ for row in "${actions[@]}"; do
   )
   for key_row in "${keys[@]}"; do
     IFS='|' read -r file key value <<<"$key_row"
-    # shellcheck disable=SC2086 # the key path is words
     check_eq "$action: $file $key" "$value" "$(plist_value "$contents/$file" $key)"
   done
   check_eq "$action: one action" 1 "$(plist_value "$contents/document.wflow" actions)"
 done
 
 # run_action ACTION SHELL PATH...: runs the action's command as Finder does: SHELL -c COMMAND
-# with the items as its arguments, no locale, in /. Sets out, err and status; the fake
-# programs' records go to fresh logs in $work/logs.
+# with the items as its arguments, no locale, in /; SHELL is the shell's words. Sets out, err
+# and status; the fake programs' records go to fresh logs in $work/logs.
 run_action() {
   local command
   command=$(plist_value "$services/$1.workflow/Contents/document.wflow" \
@@ -91,7 +90,7 @@ run_action() {
   status=0
   out=$(cd / && env -i PATH="$FAKES:/usr/bin:/bin" HOME="$home" VANTREL_FAKE_LOG="$work/logs/log" \
     VANTREL_FAKE_PBCOPY_STDIN="$work/logs/clipboard" VANTREL_FAKE_PBCOPY_LOCALE="$work/logs/locale" \
-    "$shell" -c "$command" sh "$@" 2>"$work/logs/stderr") || status=$?
+    $shell -c "$command" sh "$@" 2>"$work/logs/stderr") || status=$?
   err=$(cat "$work/logs/stderr")
 }
 # record PROGRAM ARG...: the fake programs' log line of one run.
@@ -127,8 +126,7 @@ items=(
 )
 paths=() urls=()
 for row in "${items[@]}"; do
-  IFS='|' read -r -d '' name id kind <<<"$row" || :
-  kind=${kind%$'\n'}
+  IFS='|' read -r name id kind <<<"$row"
   path=$drive/$name
   if [ "$kind" = folder ]; then
     mkdir -p "$path"
@@ -159,10 +157,10 @@ for i in "${!paths[@]}"; do
   check_eq "open, $label: open gets the address alone" "$(record open "$url")" "$(logged)"
 done
 
-# Several items at once, with sh and with bash (macOS's /bin/sh is bash in POSIX mode).
+# Several items at once, with sh and with bash in POSIX mode (macOS's /bin/sh).
 all_urls=$(printf '%s\n' "${urls[@]}")
 all_opens=$(for url in "${urls[@]}"; do record open "$url"; echo; done)
-for shell in sh bash; do
+for shell in sh "bash --posix"; do
   run_action vantrel-copy-web "$shell" "${paths[@]}"
   check_eq "copy, all items ($shell): exit status" 0 "$status" || printf '%s\n' "$err" >&2
   check_eq "copy, all items ($shell): the addresses printed in order" "$all_urls" "$out"
