@@ -60,8 +60,8 @@ test-macos:
 	@scripts/install-deps macos
 	@scripts/test-macos
 
-# build/macos/vantrel-<version>-macos-universal.tar.gz: the binary, manual page, completions,
-# link handler sources and install.sh.
+# build/macos/vantrel-<version>-macos-universal.tar.gz: the binaries, manual page, completions,
+# link handler sources, Finder's Quick Actions and install.sh.
 package-macos:
 	@scripts/install-deps macos
 	@scripts/build-macos

@@ -2,14 +2,18 @@
 # Installs vantrel from this package on macOS.
 # Usage: sh install.sh [--prefix DIR]      (or PREFIX=DIR sh install.sh; default /usr/local)
 #
-# Under the prefix: the command and the browser extension's host in bin/, the manual page, the
-# bash, zsh and fish completions; in share/vantrel/ the browser extension as a zip and the
-# bookmarklet's page (for the one click), the sources of the "vantrel:" link handler
-# (link-handler/), the host's native-messaging manifests (browser-host/), uninstall.sh and
-# installed.txt, the list of everything this script wrote, which uninstall.sh removes again.
+# Under the prefix: the command, the browser extension's host and vantrel-link (what Finder's
+# Quick Actions start) in bin/, the manual page, the bash, zsh and fish completions; in
+# share/vantrel/ the browser extension as a zip and the bookmarklet's page (for the one click),
+# the sources of the "vantrel:" link handler (link-handler/), the host's native-messaging
+# manifests (browser-host/), the Quick Actions naming this prefix's vantrel-link (services/),
+# uninstall.sh and installed.txt, the list of everything this script wrote, which uninstall.sh
+# removes again.
 # For the user who runs it (the one who ran sudo, under sudo): the manifests in the folders
-# where Chrome, Chromium, Edge, Brave and Firefox look for them, and the link handler,
-# Vantrel.app in ~/Applications, built with osacompile where it exists.
+# where Chrome, Chromium, Edge, Brave and Firefox look for them, the two Quick Actions in
+# ~/Library/Services (Finder's 「Google ドライブのリンクをコピー」 and 「ブラウザで開く」 for
+# the selected files and folders), and the link handler, Vantrel.app in ~/Applications, built
+# with osacompile where it exists.
 #
 # Everything is checked before anything is written; a step that fails stops the install with a
 # message and status 1. Folders are made 755 and files 644 (programs 755) whatever the umask,
@@ -48,10 +52,16 @@ esac
 # The package's files, each checked before anything is written.
 extension_zip=
 for file in "$here"/share/vantrel/vantrel-extension-*.zip; do extension_zip=${file#"$here"/}; done
-for file in bin/vantrel bin/vantrel-browser-host share/man/man1/vantrel.1 share/man/ja/man1/vantrel.1 \
+quick_actions="vantrel-copy-web vantrel-open-web"
+for file in bin/vantrel bin/vantrel-browser-host bin/vantrel-link \
+  share/man/man1/vantrel.1 share/man/ja/man1/vantrel.1 \
   completions/vantrel.bash completions/_vantrel completions/vantrel.fish \
   link-handler/Info.plist link-handler/build-app.sh link-handler/Vantrel.applescript \
   browser-host/chromium.json.in browser-host/firefox.json.in share/vantrel/bookmarklet.html \
+  services/vantrel-copy-web.workflow/Contents/Info.plist \
+  services/vantrel-copy-web.workflow/Contents/document.wflow \
+  services/vantrel-open-web.workflow/Contents/Info.plist \
+  services/vantrel-open-web.workflow/Contents/document.wflow \
   "$extension_zip" uninstall.sh; do
   [ -n "$file" ] && [ -f "$here/$file" ] && [ -r "$here/$file" ] ||
     fail "the package is incomplete: ${file:-share/vantrel/vantrel-extension-*.zip} is missing in $here"
@@ -125,7 +135,7 @@ write_file() {
   echo "installed $2"
 }
 
-for program in vantrel vantrel-browser-host; do
+for program in vantrel vantrel-browser-host vantrel-link; do
   install_file 755 "bin/$program" "$prefix/bin/$program"
 done
 install_file 644 share/man/man1/vantrel.1 "$prefix/share/man/man1/vantrel.1"
@@ -171,14 +181,42 @@ for kind in chromium firefox; do
     }' "$here/browser-host/$kind.json.in" | write_file 644 "$hosts/dev.vantrel.host.$kind.json"
 done
 
+# The Quick Actions, each running this prefix's vantrel-link with the selected items as
+# arguments. The path becomes a word of the shell command that Automator runs with /bin/sh: in
+# single quotes (a quote inside as '\''); that command is the text of a property list's
+# <string>, so & < > are escaped for XML.
+services=$data/services
+for action in $quick_actions; do
+  contents=$action.workflow/Contents
+  install_file 644 "services/$contents/Info.plist" "$services/$contents/Info.plist"
+  VANTREL_PATH="$prefix/bin/vantrel-link" awk -v q="'" '
+    {
+      path = ENVIRON["VANTREL_PATH"]; word = q
+      for (i = 1; i <= length(path); i++) {
+        c = substr(path, i, 1)
+        word = word (c == q ? q "\\" q q : c)
+      }
+      word = word q; text = ""
+      for (i = 1; i <= length(word); i++) {
+        c = substr(word, i, 1)
+        text = text (c == "&" ? "&amp;" : c == "<" ? "&lt;" : c == ">" ? "&gt;" : c)
+      }
+      at = index($0, "@VANTREL_LINK@")
+      if (at) $0 = substr($0, 1, at - 1) text substr($0, at + length("@VANTREL_LINK@"))
+      print
+    }' "$here/services/$contents/document.wflow" | write_file 644 "$services/$contents/document.wflow"
+done
+
 # Per-user steps, as that user: the manifests where each browser looks (Firefox's is the one
-# naming the add-on) and the link handler's applet. Each thing made is printed as a line of
-# installed.txt, the messages go to standard error; the first step that fails ends it.
+# naming the add-on), the Quick Actions and the link handler's applet. Each thing made is
+# printed as a line of installed.txt, the messages go to standard error; the first step that
+# fails ends it.
 user_lines=$(as_user sh -c '
   set -eu
   umask 022
   fail() { echo "install.sh: $*" >&2; exit 1; }
-  hosts=$1 handler=$2
+  hosts=$1 handler=$2 services=$3
+  shift 3
   [ -n "${HOME:-}" ] && [ -d "$HOME" ] && [ -w "$HOME" ] ||
     fail "the home folder ${HOME:-} of $(id -un) is missing or not writable"
   folders() {
@@ -200,6 +238,20 @@ user_lines=$(as_user sh -c '
     echo "user-file $dir/dev.vantrel.host.json"
     echo "installed $dir/dev.vantrel.host.json" >&2
   done
+  for action in "$@"; do
+    dir="$HOME/Library/Services/$action.workflow/Contents"
+    folders "$dir"
+    mkdir -p -- "$dir" || fail "cannot create $dir"
+    for file in Info.plist document.wflow; do
+      rm -f -- "$dir/$file" && cp -- "$services/$action.workflow/Contents/$file" "$dir/$file" &&
+        chmod 644 "$dir/$file" || fail "cannot install $dir/$file"
+      echo "user-file $dir/$file"
+      echo "installed $dir/$file" >&2
+    done
+  done
+  # The services menu and Finder read the Quick Actions again without a new login.
+  pbs=/System/Library/CoreServices/pbs
+  [ ! -x "$pbs" ] || "$pbs" -update >/dev/null 2>&1 || :
   if command -v osacompile >/dev/null 2>&1; then
     folders "$HOME/Applications"
     echo "app $HOME/Applications/Vantrel.app"
@@ -207,7 +259,7 @@ user_lines=$(as_user sh -c '
   else
     echo "install.sh: osacompile not found (it comes with macOS): the vantrel: link handler was not built." >&2
     echo "  Build it later with: sh \"$handler/build-app.sh\"" >&2
-  fi' sh "$hosts" "$handler") || status=$?
+  fi' sh "$hosts" "$handler" "$services" $quick_actions) || status=$?
 [ -z "$user_lines" ] || printf '%s\n' "$user_lines" >>"$record" || fail "cannot write $record"
 [ "${status:-0}" -eq 0 ] || fail "the steps for the user failed (see above); sh \"$data/uninstall.sh\" removes what was installed"
 echo "vantrel is installed under $prefix (to remove it: sh \"$data/uninstall.sh\")."

@@ -1,10 +1,12 @@
 #!/bin/sh
 # Removes vantrel as install.sh installed it on macOS: exactly what install.sh noted in
 # PREFIX/share/vantrel/installed.txt. Files under the prefix; for the user who runs it (the one
-# who ran sudo, under sudo), the browsers' host manifests and Vantrel.app, whose "vantrel:" link
-# registration Launch Services drops; then each folder install.sh made, when it is empty.
-# A manifest or Vantrel.app goes only while it is this prefix's: a manifest the same as the
-# prefix's copy in share/vantrel/browser-host, an applet built from the prefix's
+# who ran sudo, under sudo), the browsers' host manifests, the Quick Actions in
+# ~/Library/Services and Vantrel.app, whose "vantrel:" link registration Launch Services drops;
+# then each folder install.sh made, when it is empty.
+# A manifest, a Quick Action's file or Vantrel.app goes only while it is this prefix's: a
+# manifest the same as the prefix's copy in share/vantrel/browser-host, a Quick Action's file
+# the same as its copy in share/vantrel/services, an applet built from the prefix's
 # link-handler/Vantrel.applescript. One that another install has since put there (naming
 # another prefix) or that the user changed stays, and is named.
 # Usage: sh uninstall.sh [--prefix DIR]
@@ -57,7 +59,8 @@ as_user() {
 # lines KIND: the paths of that kind, deepest first (a folder's contents before the folder).
 lines() { sed -n "s|^$1 ||p" "$record" | LC_ALL=C sort -r -u; }
 
-# The user's part first: the applet (unregistered, then removed), the manifests, their folders.
+# The user's part first: the applet (unregistered, then removed), the manifests and the Quick
+# Actions' files, their folders.
 # What this prefix installed them from, to compare with.
 data=$prefix/share/vantrel
 lines app | as_user sh -c '
@@ -81,17 +84,35 @@ lines app | as_user sh -c '
       rmdir -- "$path" 2>/dev/null && echo "removed $path/" || :
     elif [ -e "$path" ] || [ -L "$path" ]; then
       case $path in
-        */Mozilla/NativeMessagingHosts/*) copy=$1/browser-host/dev.vantrel.host.firefox.json ;;
-        *) copy=$1/browser-host/dev.vantrel.host.chromium.json ;;
+        */Library/Services/*.workflow/Contents/Info.plist)
+          # The same for every prefix: it stays with a command that is not this prefix'"'"'s.
+          copy=$1/services/${path##*/Library/Services/}
+          command=${path%/Info.plist}/document.wflow
+          if [ -L "$command" ] || { [ -e "$command" ] &&
+            ! cmp -s -- "${copy%/Info.plist}/document.wflow" "$command"; }; then
+            echo "kept $path: its Quick Action runs another command than this prefix installed"
+            continue
+          fi ;;
+        */Library/Services/*.workflow/Contents/document.wflow)
+          copy=$1/services/${path##*/Library/Services/} ;;
+        */Mozilla/NativeMessagingHosts/dev.vantrel.host.json)
+          copy=$1/browser-host/dev.vantrel.host.firefox.json ;;
+        */NativeMessagingHosts/dev.vantrel.host.json)
+          copy=$1/browser-host/dev.vantrel.host.chromium.json ;;
+        *) copy= ;;
       esac
-      if [ -L "$path" ] || ! cmp -s -- "$copy" "$path"; then
+      if [ -z "$copy" ] || [ -L "$path" ] || ! cmp -s -- "$copy" "$path"; then
         echo "kept $path: it is not the one this prefix installed (another install wrote it since, or it was edited)"
         continue
       fi
       rm -f -- "$path" || { echo "uninstall.sh: cannot remove $path" >&2; exit 1; }
       echo "removed $path"
     fi
-  done' sh "$data" || fail "the steps for the user failed (see above)"
+  done
+  # The services menu and Finder forget the Quick Actions that went.
+  pbs=/System/Library/CoreServices/pbs
+  [ ! -x "$pbs" ] || "$pbs" -update >/dev/null 2>&1 || :' sh "$data" ||
+  fail "the steps for the user failed (see above)"
 
 # Then the prefix: the files, installed.txt itself, and the folders left empty.
 files=$(lines file)

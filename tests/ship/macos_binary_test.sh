@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# The macOS build's binaries, without a Mac: the universal vantrel and vantrel-browser-host pass
-# scripts/check-macos-binary (slices, libraries, minimum version, code signatures matching the
-# content, every undefined symbol exported by libSystem), and that check fails on small
-# binaries made to break each rule; the unit tests are linked for Apple silicon.
+# The macOS build's binaries, without a Mac: the universal vantrel, vantrel-browser-host and
+# vantrel-link pass scripts/check-macos-binary (slices, libraries, minimum version, code
+# signatures matching the content, every undefined symbol exported by libSystem), and that check
+# fails on small binaries made to break each rule; the unit tests are linked for Apple silicon.
 # Usage: macos_binary_test.sh SOURCE_DIR MACOS_BUILD_DIR (what scripts/build-macos --tests made)
 source "$(dirname "$0")/lib.sh"
 SOURCE=$(cd "$1" && pwd)
@@ -17,7 +17,7 @@ lipo=$(command -v llvm-lipo || ls /usr/lib/llvm-*/bin/llvm-lipo | sort -V | tail
 check "the unit tests are an arm64 Mach-O executable" \
   test "$("$lipo" -archs "$BUILD/arm64/tests/unit_tests" 2>/dev/null | tr -d ' ')" = arm64
 
-for program in vantrel vantrel-browser-host; do
+for program in vantrel vantrel-browser-host vantrel-link; do
   check "the universal $program passes check-macos-binary" \
     "$SOURCE/scripts/check-macos-binary" "$BUILD/$program" "$TBD"
 done

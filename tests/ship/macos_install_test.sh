@@ -2,9 +2,11 @@
 # The macOS package's install.sh and uninstall.sh on Debian's POSIX sh (no osacompile here, so
 # no applet, but where stand-ins build one): install then uninstall leaves the prefix's folder
 # and the home folder as they were, compared file by file (type, mode, content), with what was
-# there before left alone, for prefixes and homes with blanks, quotes, [ ] ; * ? and non-ASCII;
-# uninstalling one prefix leaves the manifests and the applet that a later install of another
-# prefix made, and a manifest the user edited; the install's own checks (a prefix or home with
+# there before left alone, for prefixes and homes with blanks, quotes, [ ] ; * ? & < > $ % and
+# non-ASCII; the Quick Actions in ~/Library/Services are property lists whose shell command
+# starts the prefix's vantrel-link; uninstalling one prefix leaves the manifests, the Quick
+# Actions and the applet that a later install of another prefix made, and a manifest and a
+# Quick Action the user edited; the install's own checks (a prefix or home with
 # control characters, also when a relative prefix takes them from the current folder, an
 # incomplete package, a home folder it cannot write, CDPATH, a umask of 077) fail or hold as
 # they should.
@@ -13,7 +15,7 @@
 #   do not look inside them.
 source "$(dirname "$0")/lib.sh"
 root=$(cd "$(dirname "$0")/../.." && pwd)
-require_tools sh awk find sha256sum
+require_tools sh awk find sha256sum python3
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -24,7 +26,7 @@ else
   package=$work/vantrel-0.0.0-macos-universal
   printf 'stand-in\n' >"$work/bin"
   printf 'zip\n' >"$work/vantrel-extension-0.0.0.zip"
-  "$root/packaging/macos/stage-package" "$package" "$work/bin" "$work/bin" \
+  "$root/packaging/macos/stage-package" "$package" "$work/bin" "$work/bin" "$work/bin" \
     "$root/doc/vantrel.1.in" "$root/doc/vantrel.ja.1.in" "$work/vantrel-extension-0.0.0.zip" \
     "$root/packaging/browser-host"
 fi
@@ -32,6 +34,30 @@ name=$(basename "$package")
 chromium_origin='"chrome-extension://oeiacmdamoaggklonnndhoinkaioegan/"'
 support='Library/Application Support'
 browsers=("Google/Chrome" Chromium "Microsoft Edge" "BraveSoftware/Brave-Browser" Mozilla)
+services=Library/Services
+# action|its verb
+quick_actions=("vantrel-copy-web|--copy-web" "vantrel-open-web|--open-web")
+
+# shell_command WFLOW: the command of the workflow's one "Run Shell Script" action, read as a
+# property list.
+shell_command() {
+  python3 -c 'import plistlib, sys
+print(plistlib.load(open(sys.argv[1], "rb"))["actions"][0]["action"]["ActionParameters"]["COMMAND_STRING"])' "$1"
+}
+# check_quick_actions NAME HOME PREFIX: both Quick Actions in HOME start PREFIX's vantrel-link,
+# the path one single-quoted word of the shell command.
+check_quick_actions() {
+  local row action verb q="'"
+  local word="$q${3//$q/$q\\$q$q}/bin/vantrel-link$q"
+  for row in "${quick_actions[@]}"; do
+    action=${row%|*} verb=${row#*|}
+    check_eq "$1: $action starts the prefix's vantrel-link" "exec $word $verb -- \"\$@\"" \
+      "$(shell_command "$2/$services/$action.workflow/Contents/document.wflow")"
+    check "$1: $action's Info.plist" \
+      cmp -s "$package/services/$action.workflow/Contents/Info.plist" \
+      "$2/$services/$action.workflow/Contents/Info.plist"
+  done
+}
 
 snapshot() {
   (cd "$1" && find . -printf '%y %m %p\n' | LC_ALL=C sort &&
@@ -55,6 +81,7 @@ cases=(
   "the package's uninstall.sh|p|package|used|home"
   "a prefix with blanks, quotes and a backslash|my \"tools\" \\x|installed||home"
   "a prefix and home with [ ] ; * ? and non-ASCII|p [a];*?é|package|used|h [x;*?ü"
+  "a prefix with ' & < > \$ and %|it's & <a> \$x %y|installed||home"
   "installed twice|p|installed|twice|home"
 )
 n=0
@@ -91,6 +118,7 @@ for row in "${cases[@]}"; do
       grep -qF -e "\"path\": \"$json_path/bin/vantrel-browser-host\"," "$manifest"
     check "$case_name: $browser's manifest admits the extension" grep -qF "$id" "$manifest"
   done
+  check_quick_actions "$case_name" "$home" "$prefix"
   for file in bookmarklet.html uninstall.sh "$(basename "$package"/share/vantrel/vantrel-extension-*.zip)"; do
     check "$case_name: share/vantrel/$file" test -s "$prefix/share/vantrel/$file"
   done
@@ -134,6 +162,7 @@ for which in first second; do
   check_eq "two prefixes: install.sh --prefix $which exits 0" 0 "$status" || printf '%s\n' "$out" >&2
   check "two prefixes: the applet starts $which's vantrel first" \
     grep -qF "\"$base/$which/bin/vantrel\"" "$app/Contents/Resources/Vantrel.applescript"
+  check_quick_actions "two prefixes: $which" "$home" "$base/$which"
 done
 home_after_second=$(snapshot "$home")
 status=0
@@ -144,16 +173,26 @@ check "two prefixes: the first prefix's files are gone" test ! -e "$base/first"
 check "two prefixes: the uninstall names the applet it kept" grep -qF "kept $app" <<<"$out"
 edited="$home/$support/Chromium/NativeMessagingHosts/dev.vantrel.host.json"
 echo '{"edited": true}' >"$edited"
+# A Quick Action the user opened in Automator and saved again: the command is the user's now.
+edited_action="$home/$services/vantrel-open-web.workflow/Contents/document.wflow"
+sed 's/--open-web/--open-web --verbose/' "$edited_action" >"$work/edited.wflow"
+cat "$work/edited.wflow" >"$edited_action"
 status=0
 out=$(run "$base" sh "$base/second/share/vantrel/uninstall.sh" 2>&1) || status=$?
 check_eq "two prefixes: uninstall.sh of the second exits 0" 0 "$status" || printf '%s\n' "$out" >&2
 check "two prefixes: the uninstall names the edited manifest it kept" grep -qF "kept $edited" <<<"$out"
+check "two prefixes: the uninstall names the edited Quick Action it kept" \
+  grep -qF "kept $edited_action" <<<"$out"
 # The folders the first install made stay, empty: they held the second's files when the first
-# went, and the second did not make them.
-check_eq "two prefixes: of the files, only the edited manifest is left" \
-  "./Library/Application Support/Chromium/NativeMessagingHosts/dev.vantrel.host.json" \
+# went, and the second did not make them. The edited Quick Action stays whole.
+check_eq "two prefixes: of the files, only the edited manifest and Quick Action are left" \
+  "./Library/Application Support/Chromium/NativeMessagingHosts/dev.vantrel.host.json
+./$services/vantrel-open-web.workflow/Contents/Info.plist
+./$services/vantrel-open-web.workflow/Contents/document.wflow" \
   "$(cd "$home" && find . ! -type d | LC_ALL=C sort)"
 check_eq "two prefixes: the edited manifest as the user left it" '{"edited": true}' "$(cat "$edited")"
+check "two prefixes: the edited Quick Action as the user left it" \
+  cmp -s "$work/edited.wflow" "$edited_action"
 check "two prefixes: the second prefix's files are gone" test ! -e "$base/second"
 
 # CDPATH exported and the package named by a relative path: cd would print the folder it found.
@@ -186,6 +225,9 @@ check_eq "umask 077: the programs are 755" "755 755" \
   "$(stat -c %a "$base/p/bin/vantrel" "$base/p/bin/vantrel-browser-host" | tr '\n' ' ' | sed 's/ $//')"
 check_eq "umask 077: the browsers' manifests are 644" "" \
   "$(find "$home" -name dev.vantrel.host.json ! -perm 644)"
+check_eq "umask 077: the Quick Actions' folders are 755 and files 644" "" \
+  "$(find "$home/$services" \( -type d ! -perm 755 \) -o \( -type f ! -perm 644 \))"
+check_eq "umask 077: both Quick Actions' two files" 4 "$(find "$home/$services" -type f | wc -l)"
 
 # Refused before anything is written: prefixes and homes with control characters (a relative
 # prefix's taken from the current folder too), an incomplete package.

@@ -3,8 +3,8 @@
 # packed, into temporary prefixes (--prefix DIR, --prefix=DIR, PREFIX=DIR, a relative one, one
 # with blanks, quotes and a backslash) on Debian's POSIX sh and with no osacompile, it installs
 # every file with its mode, the link handler's sources looking in the prefix first, and the
-# browser host's manifests for each browser into the user's home and nothing else there; wrong
-# arguments exit 2.
+# browser host's manifests for each browser and the two Quick Actions into the user's home and
+# nothing else there; wrong arguments exit 2.
 # Usage: macos_package_test.sh MACOS_BUILD_DIR (what scripts/build-macos made)
 source "$(dirname "$0")/lib.sh"
 BUILD=$(cd "$1" && pwd)
@@ -18,6 +18,11 @@ unpacked=$(ls -d "$work"/vantrel-*-macos-universal)
 installed_files=(
   "bin/vantrel|755"
   "bin/vantrel-browser-host|755"
+  "bin/vantrel-link|755"
+  "share/vantrel/services/vantrel-copy-web.workflow/Contents/Info.plist|644"
+  "share/vantrel/services/vantrel-copy-web.workflow/Contents/document.wflow|644"
+  "share/vantrel/services/vantrel-open-web.workflow/Contents/Info.plist|644"
+  "share/vantrel/services/vantrel-open-web.workflow/Contents/document.wflow|644"
   "share/vantrel/browser-host/dev.vantrel.host.chromium.json|644"
   "share/vantrel/browser-host/dev.vantrel.host.firefox.json|644"
   "share/man/man1/vantrel.1|644"
@@ -44,7 +49,10 @@ install_case() {
     file=${row%|*} mode=${row#*|}
     check "$name: $file with mode $mode" test "$(stat -c %a "$prefix/$file" 2>/dev/null)" = "$mode"
   done
-  check "$name: the binary is the universal one" cmp -s "$prefix/bin/vantrel" "$BUILD/vantrel"
+  local program
+  for program in vantrel vantrel-browser-host vantrel-link; do
+    check "$name: $program is the universal one" cmp -s "$prefix/bin/$program" "$BUILD/$program"
+  done
   check "$name: the manual page" cmp -s "$prefix/share/man/man1/vantrel.1" "$BUILD/arm64/doc/vantrel.1"
   check "$name: the Japanese manual page" \
     cmp -s "$prefix/share/man/ja/man1/vantrel.1" "$BUILD/arm64/doc/vantrel.ja.1"
@@ -66,8 +74,17 @@ install_case() {
       "\"path\": \"$json_path/bin/vantrel-browser-host\"," "$manifest"
     check "$name: $browser's host manifest admits the extension" grep -qF "$id" "$manifest"
   done
-  check "$name: the home folder gets the manifests alone" test -z \
-    "$(find "$work/home" -type f ! -path "$support/*/NativeMessagingHosts/dev.vantrel.host.json")"
+  local action
+  for action in vantrel-copy-web vantrel-open-web; do
+    check "$name: $action in ~/Library/Services is the prefix's" cmp -s \
+      "$prefix/share/vantrel/services/$action.workflow/Contents/document.wflow" \
+      "$work/home/Library/Services/$action.workflow/Contents/document.wflow"
+    check "$name: $action starts the prefix's vantrel-link" grep -qF \
+      "$prefix/bin/vantrel-link" "$work/home/Library/Services/$action.workflow/Contents/document.wflow"
+  done
+  check "$name: the home folder gets the manifests and Quick Actions alone" test -z \
+    "$(find "$work/home" -type f ! -path "$support/*/NativeMessagingHosts/dev.vantrel.host.json" \
+      ! -path "$work/home/Library/Services/vantrel-*.workflow/Contents/*")"
   rm -rf "$work/home" && mkdir -p "$work/home"
 }
 mkdir -p "$work/home"
