@@ -29,11 +29,12 @@ demo: configure
 	@cmake --build --preset $(PRESET) --target vantrel vantrel-sim-macos vantrel-sim-windows vantrel_fakes make_demo_fixture
 	@scripts/demo
 
-# The normal suite first, then the same suite under ASan and UBSan, then a short fuzz run.
+# The normal suite first, then the same suite under ASan and UBSan, then a short fuzz run of
+# the fuzz targets that the sanitizer build makes as well (one instrumented library for both).
 test: test-deps build
 	@ctest --preset $(PRESET)
 	@$(MAKE) --no-print-directory test-sanitize
-	@$(MAKE) --no-print-directory fuzz-smoke
+	@FUZZ_BUILD=build/sanitize scripts/fuzz $(FUZZ_SMOKE_SECONDS)
 
 test-sanitize: test-deps
 	@cmake --preset sanitize >/dev/null
