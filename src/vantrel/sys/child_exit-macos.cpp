@@ -56,24 +56,24 @@ timespec _timespec(std::chrono::nanoseconds span) {
 
 }  // namespace
 
-ChildExitWatch::ChildExitWatch(pid_t pid) : pid_(pid), kqueue_(::kqueue()) {
-  if (kqueue_ < 0) return;
+ChildExitWatch::ChildExitWatch(pid_t pid) : pid_(pid), handle_(::kqueue()) {
+  if (handle_ < 0) return;
   struct kevent change;
   EV_SET(&change, pid, EVFILT_PROC, EV_ADD, NOTE_EXIT, 0, nullptr);
   int rc;
   do {
-    rc = ::kevent(kqueue_, &change, 1, nullptr, 0, nullptr);
+    rc = ::kevent(handle_, &change, 1, nullptr, 0, nullptr);
   } while (rc != 0 && errno == EINTR);
   // ESRCH: the child has ended already, which the process table tells `wait`. On any failure
   // the wait relies on the table alone.
   if (rc != 0) {
-    ::close(kqueue_);
-    kqueue_ = -1;
+    ::close(handle_);
+    handle_ = -1;
   }
 }
 
 ChildExitWatch::~ChildExitWatch() {
-  if (kqueue_ >= 0) ::close(kqueue_);
+  if (handle_ >= 0) ::close(handle_);
 }
 
 ChildExit ChildExitWatch::wait(std::optional<Clock::time_point> deadline) {
@@ -87,14 +87,14 @@ ChildExit ChildExitWatch::wait(std::optional<Clock::time_point> deadline) {
       span = std::min(span, left);
     }
     const timespec timeout = _timespec(span);
-    if (kqueue_ >= 0) {
+    if (handle_ >= 0) {
       struct kevent event;
-      const int n = ::kevent(kqueue_, nullptr, 0, &event, 1, &timeout);
+      const int n = ::kevent(handle_, nullptr, 0, &event, 1, &timeout);
       if (n > 0 && !(event.flags & EV_ERROR) && (event.fflags & NOTE_EXIT)) return ChildExit::ended;
       if (n < 0 && errno != EINTR) {
         // A kqueue that fails once would fail at once every time: sleep the slices instead.
-        ::close(kqueue_);
-        kqueue_ = -1;
+        ::close(handle_);
+        handle_ = -1;
       }
     } else {
       ::nanosleep(&timeout, nullptr);

@@ -1,7 +1,8 @@
 // Waiting for a started child to end without reaping it (POSIX systems only). While the child
 // is not reaped its pid still names it and its process group, so the caller can kill the group
-// safely afterwards. waitid on Linux and the BSDs; kqueue on macOS, whose waitid has reported
-// stopped children as ended and hung on zombies in past releases.
+// safely afterwards. A pidfd on Linux, waitid on the BSDs (and on Linux before 5.3); kqueue on
+// macOS, whose waitid has reported stopped children as ended and hung on zombies in past
+// releases.
 #pragma once
 
 #include <sys/types.h>
@@ -32,7 +33,13 @@ class ChildExitWatch {
 
  private:
   pid_t pid_;
-  [[maybe_unused]] int kqueue_ = -1;  ///< macOS: the kqueue the child is registered with
+  /// macOS: the kqueue the child is registered with; Linux: the child's pidfd; -1: none.
+  [[maybe_unused]] int handle_ = -1;
 };
+
+/// Waits for the child `pid` to end by asking waitid without reaping, in growing pauses of up
+/// to a millisecond; as `ChildExitWatch::wait`. The way where the system offers no other.
+ChildExit wait_by_polling(pid_t pid,
+                          std::optional<std::chrono::steady_clock::time_point> deadline);
 
 }  // namespace vantrel::sys
