@@ -1,5 +1,6 @@
-// Waiting for a child's end without reaping it: the watch of this system (a pidfd on Linux)
-// and the waitid polling it falls back on, each on a child that ends and one that does not.
+// Waiting for a child's end without reaping it where the library polls waitid (the POSIX
+// systems but macOS): the watch (a pidfd on Linux) and the polling it falls back on, each on a
+// child that ends and one that does not.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
