@@ -10,16 +10,18 @@ namespace vantrel::urlparse {
 
 /// The Drive web host and the Docs editors' host, in this order.
 inline constexpr std::array<std::string_view, 2> DRIVE_HOSTS = {"drive.google.com",
-                                                                 "docs.google.com"};
+                                                                "docs.google.com"};
 
 /// The My Drive root in a path; matched without regard to letter case.
 inline constexpr std::string_view MY_DRIVE_RE = R"(/drive/(?:u/\d+/)?my-drive(?:/|$))";
 
-/// The seven places an item id stands in an address; letter case significant.
+/// The seven places an item id stands in an address; letter case significant. The Docs
+/// editors put an account number before "d/" ("/document/u/1/d/ID") when several accounts
+/// are signed in.
 inline constexpr std::string_view FOLDER_RE =
     "/folders/([a-zA-Z0-9_-]+)|/file/d/([a-zA-Z0-9_-]+)|[?&]id=([a-zA-Z0-9_-]+)|"
-    "/document/d/([a-zA-Z0-9_-]+)|/spreadsheets/d/([a-zA-Z0-9_-]+)|"
-    "/presentation/d/([a-zA-Z0-9_-]+)|/forms/d/([a-zA-Z0-9_-]+)";
+    "/document/(?:u/[0-9]+/)?d/([a-zA-Z0-9_-]+)|/spreadsheets/(?:u/[0-9]+/)?d/([a-zA-Z0-9_-]+)|"
+    "/presentation/(?:u/[0-9]+/)?d/([a-zA-Z0-9_-]+)|/forms/(?:u/[0-9]+/)?d/([a-zA-Z0-9_-]+)";
 
 /// What an address says: the trimmed text, the item id (never empty when present), whether it
 /// names the My Drive root, whether it lies on a Drive host.

@@ -68,6 +68,17 @@ TEST(ParseDriveUrl, AddressTable) {
       {"https://docs.google.com/spreadsheets/d/SHEET/edit#gid=0", true, false, "SHEET"},
       {"https://docs.google.com/presentation/d/SLIDES/edit", true, false, "SLIDES"},
       {"https://docs.google.com/forms/d/e/FORMID/viewform", true, false, "e"},
+      // The Docs editors' account number before "d/", for each of the four kinds.
+      {"https://docs.google.com/document/u/1/d/DOC/edit", true, false, "DOC"},
+      {"https://docs.google.com/spreadsheets/u/0/d/SHEET/edit#gid=0", true, false, "SHEET"},
+      {"https://docs.google.com/presentation/u/12/d/SLIDES/edit", true, false, "SLIDES"},
+      {"https://docs.google.com/forms/u/2/d/e/FORMID/viewform", true, false, "e"},
+      {"https://docs.google.com/document/u/1/d/DOC/edit?id=OTHER", true, false, "DOC"},
+      // Only digits make an account number, and only one stands there.
+      {"https://docs.google.com/document/u/x/d/DOC/edit", true, false, nullptr},
+      {"https://docs.google.com/document/u//d/DOC/edit", true, false, nullptr},
+      {"https://docs.google.com/document/u/1/u/2/d/DOC/edit", true, false, nullptr},
+      {"https://docs.google.com/document/U/1/d/DOC/edit", true, false, nullptr},
       {"https://drive.google.com/drive/folders/?id=X", true, false, "X"},
       {"https://drive.google.com/x#/folders/abc", true, false, "abc"},
       {"https://drive.google.com/x#frag?id=abc", true, false, "abc"},
