@@ -51,6 +51,10 @@ WriteResult _write_line_stderr(std::string_view line) {
 constexpr std::string_view kNoClipboardAddress =
     "クリップボードに Drive の URL がありません。Drive または Docs の URL をコピーしてから実行し"
     "てください。";
+constexpr std::string_view kNoAddressInCutText =
+    "クリップボードのテキストが長すぎるため、先頭の 1 MiB だけを読みましたが、そこに Drive の URL "
+    "はありませんでした。Drive または Docs の URL だけをコピーしてから実行してください。";
+static_assert(sys::CLIPBOARD_READ_LIMIT == 1 << 20, "kNoAddressInCutText names the limit");
 constexpr std::string_view kClipboardUnreadable = "クリップボードを読めませんでした: ";
 constexpr std::string_view kClipboardUnwritable = "クリップボードにコピーできませんでした: ";
 constexpr std::string_view kNoDisplay =
@@ -71,7 +75,8 @@ std::string _clipboard_failure_text(const sys::ClipboardFailure& failure) {
   return text;
 }
 
-// `--paste`: the first Drive address of the clipboard's text. Throws VantrelError S12.
+// `--paste`: the Drive address of the clipboard's text (`find_drive_address`; never one cut
+// at the read's limit). Throws VantrelError S12.
 std::string _clipboard_address() {
   const sys::ClipboardText clipboard = sys::read_clipboard();
   if (clipboard.failure) {
@@ -79,8 +84,12 @@ std::string _clipboard_address() {
                                                _clipboard_failure_text(*clipboard.failure));
   }
   if (trace::enabled()) trace::say("クリップボード: " + trace::quoted(clipboard.text));
-  std::optional<std::string> found = urlparse::find_drive_address(clipboard.text);
-  if (!found) throw VantrelError(errors::S12_NO_URL, std::string(kNoClipboardAddress));
+  std::optional<std::string> found = urlparse::find_drive_address(
+      clipboard.text, clipboard.cut ? urlparse::TextEnd::cut : urlparse::TextEnd::whole);
+  if (!found) {
+    throw VantrelError(errors::S12_NO_URL,
+                       std::string(clipboard.cut ? kNoAddressInCutText : kNoClipboardAddress));
+  }
   return std::move(*found);
 }
 

@@ -51,31 +51,72 @@ bool _ends_address(char c) {
   return byte <= 0x20 || byte >= 0x7F || kAddressEnds.find(c) != std::string_view::npos;
 }
 
-// Whether an address or a link begins at `pos`.
+// Whether an address or a link begins at `pos`; constant time.
 bool _begins_address(std::string_view text, size_t pos) {
-  if (text.substr(pos).starts_with(LINK_PREFIX)) return true;
-  const std::string rest = sys::ascii_lower(text.substr(pos, 8));
+  const std::string_view rest = text.substr(pos);
+  if (rest.starts_with(LINK_PREFIX)) return true;
+  if (rest.empty() || (rest.front() != 'h' && rest.front() != 'H')) return false;
   for (std::string_view scheme : kAddressSchemes) {
-    if (rest.starts_with(scheme)) return true;
+    if (rest.size() >= scheme.size() && sys::ascii_lower(rest.substr(0, scheme.size())) == scheme) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Whether the host of `address` is exactly one of DRIVE_HOSTS: the network location without
+// user information (up to its last "@") and without a port.
+bool _on_exact_drive_host(std::string_view address) {
+  const std::optional<SplitUrl> parts = split_url(address);
+  if (!parts || !parts->netloc) return false;
+  std::string_view host = *parts->netloc;
+  if (const size_t at = host.rfind('@'); at != std::string_view::npos) host.remove_prefix(at + 1);
+  if (const size_t colon = host.find(':'); colon != std::string_view::npos) {
+    host = host.substr(0, colon);
+  }
+  const std::string lower = sys::ascii_lower(host);
+  for (std::string_view drive_host : DRIVE_HOSTS) {
+    if (lower == drive_host) return true;
   }
   return false;
 }
 
 }  // namespace
 
-std::optional<std::string> find_drive_address(std::string_view text) {
-  for (size_t pos = 0; pos < text.size(); ++pos) {
-    if (!_begins_address(text, pos)) continue;
-    size_t end = pos;
-    while (end < text.size() && !_ends_address(text[end])) ++end;
-    std::string_view candidate = text.substr(pos, end - pos);
+std::optional<std::string> find_drive_address(std::string_view text, TextEnd end) {
+  // Candidates never overlap, so that each byte is read a bounded number of times: one that
+  // holds another's scheme ends there (an address inside another's query is a candidate of
+  // its own).
+  std::optional<std::string_view> any_item, any_drive;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    if (!_begins_address(text, pos)) {
+      ++pos;
+      continue;
+    }
+    size_t stop = pos + 1;
+    while (stop < text.size() && !_ends_address(text[stop]) && !_begins_address(text, stop)) {
+      ++stop;
+    }
+    std::string_view candidate = text.substr(pos, stop - pos);
+    const bool reaches_cut = end == TextEnd::cut && stop == text.size();
+    pos = stop;
+    if (reaches_cut) break;
     while (!candidate.empty() && kSentenceEnds.find(candidate.back()) != std::string_view::npos) {
       candidate.remove_suffix(1);
     }
-    if (parse_drive_url(unwrap_protocol_url(candidate)).is_drive_host) {
-      return std::string(candidate);
+    const std::string address = unwrap_protocol_url(candidate);
+    const ParsedDriveUrl parsed = parse_drive_url(address);
+    if (!parsed.is_drive_host) continue;
+    if (!parsed.is_openable()) {
+      if (!any_drive) any_drive = candidate;
+      continue;
     }
+    if (_on_exact_drive_host(parsed.raw)) return std::string(candidate);
+    if (!any_item) any_item = candidate;
   }
+  if (any_item) return std::string(*any_item);
+  if (any_drive) return std::string(*any_drive);
   return std::nullopt;
 }
 

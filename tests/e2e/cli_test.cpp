@@ -93,6 +93,17 @@ TEST(CommandLine, RunsEndWithStatusAndLines) {
        ""},
       {{"--print-only", kMyDriveUrl + "/\xFF"}, 0, path, ""},
       {{"--print-only", kFolderUrl}, 1, "", kS4},
+      // The Docs editors' addresses under an account number name their item (not synced here).
+      {{"--print-only", "https://docs.google.com/document/u/1/d/1Doc/edit"}, 1, "", kS4},
+      {{"--print-only", "https://docs.google.com/spreadsheets/u/0/d/1Sheet/edit#gid=0"},
+       1,
+       "",
+       kS4},
+      {{"--print-only", "https://docs.google.com/presentation/u/2/d/1Slides/edit"}, 1, "", kS4},
+      {{"--print-only", "https://docs.google.com/forms/u/1/d/1Form/edit"}, 1, "", kS4},
+      {{"--print-only", "https://docs.google.com/document/u/x/d/1Doc/edit"}, 1, "", kS1NoItem},
+      // The command line keeps taking any network location that holds a Drive host.
+      {{"--print-only", "https://drive.google.com.evil.example/drive/my-drive"}, 0, path, ""},
       {{"--print-only", "https://example.com/drive/folders/abc"}, 1, "", kS1NotDrive},
       {{"--print-only", "vantrel://open"}, 1, "", kS1NotDrive},
       {{"--print-only", "Vantrel://open?url=https%3A%2F%2Fdrive.google.com%2Fdrive"},

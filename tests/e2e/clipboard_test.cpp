@@ -259,6 +259,13 @@ TEST(Clipboard, PasteTakesTheFirstDriveAddressOfTheText) {
       {"[link](vantrel://open?url=https%3A%2F%2Fdrive.google.com%2Fdrive%2Fmy-drive)", 0, true, ""},
       // The first Drive address counts, even when a later one would open.
       {"https://drive.google.com/drive/folders/1Missing " + kMyDriveUrl, 1, false, "[S4] "},
+      // But a host that only looks like Drive's, or user information before another host,
+      // gives way to a genuine address; so does a Drive address that names nothing.
+      {"https://drive.google.com.evil.example/drive/folders/1Evil " + kMyDriveUrl, 0, true, ""},
+      {"https://drive.google.com@evil.example/drive/folders/1Evil\n" + kMyDriveUrl, 0, true, ""},
+      {"https://drive.google.com/drive/home " + kMyDriveUrl, 0, true, ""},
+      {"https://drive.google.com/drive/home", 1, false, "[S1] "},
+      {"https://docs.google.com/document/u/1/d/1Missing/edit", 1, false, "[S4] "},
       {"https://example.com/ only", 1, false, no_address},
       {"", 1, false, no_address},
   };
@@ -291,6 +298,49 @@ TEST(Clipboard, PasteTakesTheFirstDriveAddressOfTheText) {
   EXPECT_EQ(r.err,
             "[S12] クリップボードを読めませんでした: xclip, xsel が見つかりません。Wayland では "
             "wl-clipboard、X では xclip か xsel をインストールしてください。\n");
+}
+
+// A clipboard text longer than the read's limit (1 MiB, through xclip): an address that the
+// cut runs through, or one past it, is never used, and the S12 line says the text was cut; one
+// before the cut is taken, and a text of exactly the limit is whole.
+TEST(Clipboard, PasteSaysWhenTheTextWasCut) {
+  const size_t limit = 1 << 20;
+  const std::string cut =
+      "[S12] クリップボードのテキストが長すぎるため、先頭の 1 MiB だけを読みましたが、そこに "
+      "Drive の URL はありませんでした。Drive または Docs の URL だけをコピーしてから実行して"
+      "ください。\n";
+  const auto filler = [](size_t size) {
+    std::string text;
+    while (text.size() < size) text += "x ";
+    text.resize(size);
+    return text;
+  };
+  struct Case {
+    const char* label;
+    std::string clipboard;
+    int status;
+    std::string err;
+  };
+  const Case kCases[] = {
+      {"across the cut", filler(limit - 10) + kMyDriveUrl, 1, cut},
+      {"past the cut", filler(limit + 10) + " " + kMyDriveUrl, 1, cut},
+      {"before the cut", kMyDriveUrl + " " + filler(limit + 10), 0, ""},
+      {"exactly the limit", filler(limit - kMyDriveUrl.size() - 1) + " " + kMyDriveUrl, 0, ""},
+  };
+  const ClipboardHome home(sys::Platform::other, {"xclip"});
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    {
+      std::ofstream answers(home.tmp("answers"), std::ios::binary | std::ios::trunc);
+      answers << "-out\t0\t" << c.clipboard << "\t\n";
+    }
+    const RunResult r =
+        home.run(kVantrel, {"--paste", "--print-only"},
+                 {{"DISPLAY", ":0"}, {"VANTREL_FAKE_XCLIP_ANSWERS", home.tmp("answers")}});
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.status == 0 ? home.my_drive() + "\n" : "");
+    EXPECT_EQ(r.err, c.err);
+  }
 }
 
 // A virtual X display of its own for one test, ended with it.

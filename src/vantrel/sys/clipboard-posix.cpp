@@ -13,7 +13,6 @@ namespace {
 
 // How long the clipboard's program may take: it starts, takes the text and hands it over.
 constexpr std::chrono::seconds kClipboardLimit{5};
-constexpr size_t kMaxClipboardText = 1 << 20;
 
 // pbcopy and pbpaste pick the text's encoding from the locale; a program started from the
 // Finder or a browser has none, and Japanese would be garbled. LC_ALL would override them.
@@ -92,7 +91,7 @@ ClipboardText read_clipboard() {
   CaptureOptions options;
   options.discard_stderr = true;
   options.time_limit = kClipboardLimit;
-  options.max_output = kMaxClipboardText;
+  options.max_output = CLIPBOARD_READ_LIMIT;
   options.environment = tool->environment;
   try {
     CaptureResult result = run_capture(tool->paste, options);
@@ -101,7 +100,8 @@ ClipboardText read_clipboard() {
       return {"", ClipboardFailure{ClipboardFailure::Kind::failed,
                                    _program_failed(tool->paste.front(), std::nullopt)}};
     }
-    return {result.status == 0 ? std::move(result.out) : std::string(), std::nullopt};
+    return {result.status == 0 ? std::move(result.out) : std::string(), std::nullopt,
+            result.status == 0 && result.truncated};
   } catch (const std::system_error& error) {
     return {"", ClipboardFailure{ClipboardFailure::Kind::failed, error.what()}};
   }

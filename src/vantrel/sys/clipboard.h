@@ -2,6 +2,7 @@
 // itself on Windows.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,10 +20,16 @@ struct ClipboardFailure {
 };
 
 /// What reading the clipboard gave: its text (UTF-8; empty when it holds none), or the failure.
+/// `cut`: the clipboard held more than `CLIPBOARD_READ_LIMIT` bytes and `text` is only their
+/// start (POSIX; Windows reads the whole text).
 struct ClipboardText {
   std::string text;
   std::optional<ClipboardFailure> failure;
+  bool cut = false;
 };
+
+/// How many bytes of the clipboard's text `read_clipboard` reads at most.
+inline constexpr size_t CLIPBOARD_READ_LIMIT = 1 << 20;
 
 /// Puts `text` (UTF-8) on the clipboard. macOS: `pbcopy`, with a UTF-8 locale in its
 /// environment; Linux and the BSDs: `wl-copy` under Wayland (WAYLAND_DISPLAY), else `xclip`
