@@ -12,14 +12,32 @@ built as that file manager builds it, with GLib's own key-file reader and shell-
       and KIO's alike): the key file's escapes undone, %F replaced by every path quoted for the
       shell, %% by "%", then split with the format's quoting rules (g_shell_parse_argv).
 
+  file_manager_argv.py gnome-files SCRIPT [NAME]...
+      Starts a GNOME Files script as GNOME Files does, and ends with its exit status: one
+      command line of the script's path and the names, each shell-quoted (g_shell_quote), made
+      into an application by g_app_info_create_from_commandline and launched, so that GLib
+      expands its field codes and splits it; the working folder and the environment
+      (NAUTILUS_SCRIPT_SELECTED_FILE_PATHS among it) are this process's. When GLib refuses the
+      line, nothing starts: the status is NOT_STARTED and GLib's message goes to standard error.
+
+A PATH that is an address with a scheme other than "file" ("sftp://host/x") is an item of a
+remote location: Nemo offers an action for it only when the action's UriScheme allows it,
+Dolphin a service menu only when X-KDE-Protocols does (without those keys, for every scheme);
+where the entry is not offered the status is NOT_OFFERED and nothing is printed.
+
 Any other field code, or a token Nemo would stop at, fails: the entries use none.
 """
+import os
 import sys
 
 import gi
 
 gi.require_version("GLib", "2.0")
-from gi.repository import GLib  # noqa: E402
+gi.require_version("Gio", "2.0")
+from gi.repository import Gio, GLib  # noqa: E402
+
+NOT_STARTED = 125
+NOT_OFFERED = 124
 
 # The tokens nemo-action.c knows; it stops at the first "%" that begins none of them.
 NEMO_TOKENS = ("%U", "%F", "%P", "%f", "%p", "%D", "%N", "%e", "%%", "%X")
@@ -39,7 +57,29 @@ def nemo_quoted(path, quote):
     raise SystemExit("nemo: an action without Quote=double or single leaves paths unquoted")
 
 
+def scheme_of(path):
+    at = path.find("://")
+    return path[:at].lower() if at > 0 and path[:at].isalnum() else "file"
+
+
+def optional_key(path, group, key):
+    key_file = GLib.KeyFile()
+    key_file.load_from_file(path, GLib.KeyFileFlags.NONE)
+    try:
+        return key_file.get_string(group, key)
+    except GLib.Error:
+        return None
+
+
+def offered(items, allowed):
+    """Whether an entry whose schemes are `allowed` (None: any) is offered for `items`."""
+    return allowed is None or all(scheme_of(item) in allowed for item in items)
+
+
 def nemo_argv(action_file, parent, paths):
+    uri_scheme = optional_key(action_file, "Nemo Action", "UriScheme")
+    if not offered(paths or [parent], None if uri_scheme is None else [uri_scheme.lower()]):
+        sys.exit(NOT_OFFERED)
     exec_line = exec_of(action_file, "Nemo Action")
     if exec_line.startswith("<"):
         raise SystemExit("nemo: Exec names a program beside the action")
@@ -69,6 +109,10 @@ def nemo_argv(action_file, parent, paths):
 
 
 def desktop_argv(entry_file, group, paths):
+    protocols = optional_key(entry_file, "Desktop Entry", "X-KDE-Protocols")
+    allowed = None if protocols is None else [p.strip().lower() for p in protocols.split(",")]
+    if not offered(paths, allowed):
+        sys.exit(NOT_OFFERED)
     exec_line = exec_of(entry_file, group)
     expanded = []
     i = 0
@@ -90,7 +134,30 @@ def desktop_argv(entry_file, group, paths):
     return argv
 
 
+def gnome_files_run(script, names):
+    command = " ".join(GLib.shell_quote(arg) for arg in [script, *names])
+    app = Gio.AppInfo.create_from_commandline(command, None, Gio.AppInfoCreateFlags.NONE)
+    pids = []
+    try:
+        app.launch_uris_as_manager(
+            [],
+            None,
+            GLib.SpawnFlags.SEARCH_PATH | GLib.SpawnFlags.DO_NOT_REAP_CHILD,
+            None,
+            None,
+            lambda _app, pid, *_: pids.append(pid),
+            None,
+        )
+    except GLib.Error as error:
+        sys.stderr.write("GLib: " + error.message + "\n")
+        sys.exit(NOT_STARTED)
+    _, status = os.waitpid(pids[0], 0)
+    sys.exit(os.waitstatus_to_exitcode(status))
+
+
 def main():
+    if sys.argv[1] == "gnome-files":
+        gnome_files_run(sys.argv[2], sys.argv[3:])
     kind, entry, context, *paths = sys.argv[1:]
     argv = nemo_argv(entry, context, paths) if kind == "nemo" else desktop_argv(entry, context, paths)
     sys.stdout.write("".join(arg + "\0" for arg in argv))

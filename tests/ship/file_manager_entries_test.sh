@@ -2,21 +2,24 @@
 # The Linux file managers' entries for vantrel-link's verbs, as `cmake --install` leaves them in
 # a user's home (prefix ~/…, with quotes, "$", "%", a backtick and a blank in it, so that the
 # installed vantrel-link's path needs every kind of quoting), each run as its file manager runs
-# it: GNOME Files' scripts with the selection as arguments (names in the open folder, or whole
-# paths) and in the open folder; Nemo's actions with %F and %P replaced as Nemo replaces them
-# and the line split as GLib splits it; Dolphin's service menu with the Desktop Entry format's
-# expansion of %F (file_manager_argv.py). The selection is a Drive fixture whose items have
+# it: GNOME Files' scripts started through GLib as GNOME Files starts them (names in the open
+# folder, or whole paths, shell-quoted into one command line whose field codes GLib expands,
+# and the selection's paths in NAUTILUS_SCRIPT_SELECTED_FILE_PATHS), and in the open folder;
+# names with "%" that GLib would change or cannot start for; Nemo's actions with %F and %P
+# replaced as Nemo replaces them and the line split as GLib splits it; Dolphin's service menu
+# with the Desktop Entry format's expansion of %F (file_manager_argv.py). The selection is a Drive fixture whose items have
 # hostile names (quotes, "%", "$", a backtick, a backslash, a leading "-", Japanese, a line
 # break); the clipboard is the real xclip's on a virtual display (Xvfb), notify-send and
 # xdg-open record what they are given. Checked: the clipboard holds the addresses in the order
 # of the selection, the notification says what was copied, a path that fails is named by the
-# alert while the others are copied, and no name is ever taken for an option.
+# alert while the others are copied, no name is ever taken for an option, and Nemo and Dolphin
+# offer no entry for a remote location's items.
 # Usage: file_manager_entries_test.sh BUILD_DIR FAKE_DIR NAMES_FIXTURE_TOOL
 source "$(dirname "$0")/lib.sh"
 BUILD=$1
 FAKES=$2
 FIXTURE_TOOL=$3
-ARGV_PY=$(dirname "$0")/file_manager_argv.py
+ARGV_PY=$(cd "$(dirname "$0")" && pwd)/file_manager_argv.py
 require_tools cmake Xvfb xclip desktop-file-validate
 # GLib's Python bindings (python3-gi) serve Debian's own interpreter, whatever python3 is first
 # on PATH.
@@ -88,6 +91,16 @@ items=(
   "1BrokenFile|改行<LF>あり.pdf|"
   "1SlashFile|back\\slash\\|$drive_web/file/d/1SlashFile/view"
   "1HostileFolder|-x フォルダ \"%P\" \$1/|$drive_web/drive/folders/1HostileFolder"
+  # Names GLib's field codes would change (GNOME Files' scripts), beside the names they would
+  # become.
+  "1PercentF|a%fb.txt|$drive_web/file/d/1PercentF/view"
+  "1PercentFDecoy|ab.txt|$drive_web/file/d/1PercentFDecoy/view"
+  "1Sales|売上 50%.xlsx|$drive_web/file/d/1Sales/view"
+  "1DoublePercent|p%%dbl.txt|$drive_web/file/d/1DoublePercent/view"
+  "1DoublePercentDecoy|p%dbl.txt|$drive_web/file/d/1DoublePercentDecoy/view"
+  "1LonePercent|%|$drive_web/file/d/1LonePercent/view"
+  "1Hundred|100%|$drive_web/file/d/1Hundred/view"
+  "1BFile|b.txt|$drive_web/file/d/1BFile/view"
 )
 ids=() names=() addresses=() fixture_args=()
 for row in "${items[@]}"; do
@@ -150,6 +163,31 @@ run_entry() {
 argv_of() {
   mapfile -d '' argv < <("$GLIB_PYTHON" "$ARGV_PY" "$@")
 }
+# not_offered KIND FILE CONTEXT PATH...: the file manager does not offer the entry for PATHs.
+not_offered() {
+  local status=0
+  "$GLIB_PYTHON" "$ARGV_PY" "$@" >/dev/null || status=$?
+  [ "$status" -eq 124 ]
+}
+
+# selected_paths INDEX...: NAUTILUS_SCRIPT_SELECTED_FILE_PATHS as GNOME Files sets it for those
+# items of My Drive: each whole path followed by a line break.
+selected_paths() {
+  local i
+  for i in "$@"; do printf '%s\n' "$my_drive/${names[i]}"; done
+}
+# run_gnome_files SCRIPT DIR INDEX...: the script started as GNOME Files starts it (through
+# GLib, file_manager_argv.py) in DIR, with those items selected: their names as arguments (in
+# My Drive) or whole paths (elsewhere, as a search's results), and the environment's list.
+run_gnome_files() {
+  local script=$1 dir=$2 i args=()
+  shift 2
+  for i in "$@"; do
+    if [ "$dir" = "$my_drive" ]; then args+=("${names[i]}"); else args+=("$my_drive/${names[i]}"); fi
+  done
+  run_entry "$dir" env "NAUTILUS_SCRIPT_SELECTED_FILE_PATHS=$(selected_paths "$@")"$'\n' \
+    "$GLIB_PYTHON" "$ARGV_PY" gnome-files "$script" "${args[@]}"
+}
 
 # check_run LABEL VERB SELECTION_INDEXES [ALERT_PATH]: after run_entry, what the items of
 # SELECTION_INDEXES (into names, in the order selected) must have given; ALERT_PATH is how the
@@ -198,27 +236,41 @@ check_run() {
 
 selection=(0 1 2 3 4 5 6) # every item, the failing one among them
 good=(0 1 2 3 5 6)
-relative=() absolute=()
+absolute=()
 for i in "${selection[@]}"; do
-  relative+=("${names[i]}") absolute+=("$my_drive/${names[i]}")
+  absolute+=("$my_drive/${names[i]}")
 done
-newline_joined=$(printf '%s\n' "${absolute[@]}")
 
 for verb in copy open; do
   label_file=$copy_label verb_word=copy-web
   [ "$verb" = open ] && label_file=$open_label verb_word=open-web
   script=$nautilus/$label_file
 
-  # GNOME Files: the names in the open folder as arguments (the environment's list as Nautilus
-  # sets it, which the script must not go by); whole paths for a search's results; nothing
-  # selected: the open folder.
-  run_entry "$my_drive" env "NAUTILUS_SCRIPT_SELECTED_FILE_PATHS=$newline_joined" \
-    "$script" "${relative[@]}"
-  check_run "GNOME Files, $verb, names in the folder" "$verb" "${selection[*]}" "${names[4]}"
-  run_entry "$work" "$script" "${absolute[@]}"
+  # GNOME Files, through GLib: the names in the open folder, or whole paths for a search's
+  # results (the script goes by the environment's list, exact where GLib changed the
+  # arguments); nothing selected: the open folder; a remote location's items, which have no
+  # path in the list: the arguments, as GLib left them.
+  run_gnome_files "$script" "$my_drive" "${selection[@]}"
+  check_run "GNOME Files, $verb, names in the folder" "$verb" "${selection[*]}" "${absolute[4]}"
+  run_gnome_files "$script" "$work" "${selection[@]}"
   check_run "GNOME Files, $verb, whole paths" "$verb" "${selection[*]}" "${absolute[4]}"
-  run_entry "$folder" "$script"
+  run_entry "$folder" env NAUTILUS_SCRIPT_SELECTED_FILE_PATHS= "$GLIB_PYTHON" "$ARGV_PY" \
+    gnome-files "$script"
   check_run "GNOME Files, $verb, the open folder" "$verb" 6
+  run_entry "$work" env NAUTILUS_SCRIPT_SELECTED_FILE_PATHS= "$GLIB_PYTHON" "$ARGV_PY" \
+    gnome-files "$script" "${absolute[0]}"
+  check_run "GNOME Files, $verb, the arguments without the list" "$verb" 0
+
+  # Remote items: Nemo and Dolphin offer no entry for them (they would copy each to a
+  # temporary folder first), local ones they do.
+  for remote in "sftp://host/共有/x.pdf" "smb://host/share/y"; do
+    check "Nemo, $verb: not offered for $remote" \
+      not_offered nemo "$nemo/vantrel-$verb_word.nemo_action" "$my_drive" "${absolute[0]}" "$remote"
+    check "Nemo, $verb: not offered in the folder $remote" \
+      not_offered nemo "$nemo/vantrel-$verb_word-folder.nemo_action" "$remote"
+    check "Dolphin, $verb: not offered for $remote" \
+      not_offered desktop "$kio" "Desktop Action ${verb}Web" "$remote"
+  done
 
   # Nemo: the selection (%F), then the view's background (%P).
   argv_of nemo "$nemo/vantrel-$verb_word.nemo_action" "$my_drive" "${absolute[@]}"
@@ -240,6 +292,39 @@ for verb in copy open; do
   argv_of desktop "$kio" "$group" "$folder"
   run_entry "$work" "${argv[@]}"
   check_run "Dolphin, $verb, the open folder" "$verb" 6
+done
+
+# GNOME Files' selections with "%" in names, each as GLib starts the script: the addresses of
+# exactly the items selected (never of the names GLib would make of them). A name ending in
+# "%" takes the closing quote with it: with an odd number of them GLib cannot split the line
+# and nothing starts, which no script can mend (nothing is copied then).
+# label|indexes into names|"copied" or "not started"
+gnome_cases=(
+  "a%fb.txt (not ab.txt)|7|copied"
+  "売上 50%.xlsx|9|copied"
+  "p%%dbl.txt (not p%dbl.txt)|10|copied"
+  "two names ending in %|13 12|copied"
+  "%F, %P, quotes, a line break beside %|2 6 0 4 7|copied"
+  "100% beside another name|13 14|not started"
+  "a lone %|12|not started"
+)
+script=$nautilus/$copy_label
+for row in "${gnome_cases[@]}"; do
+  IFS='|' read -r label indexes outcome <<<"$row"
+  read -ra chosen <<<"$indexes"
+  for dir in "$my_drive" "$work"; do
+    where="names"
+    [ "$dir" = "$work" ] && where="whole paths"
+    run_gnome_files "$script" "$dir" "${chosen[@]}"
+    if [ "$outcome" = copied ]; then
+      failing=
+      [[ " $indexes " == *" 4 "* ]] && failing=${absolute[4]}
+      check_run "GNOME Files, $label, $where" copy "$indexes" "$failing"
+    else
+      check_eq "GNOME Files, $label, $where: GLib starts nothing" 125 "$status"
+      check_eq "GNOME Files, $label, $where: the clipboard is untouched" "$sentinel" "$(clipboard)"
+    fi
+  done
 done
 
 # The order is the selection's, whatever the names: the good items reversed.
