@@ -1,6 +1,7 @@
 // parse_drive_url on any bytes: never fails; a present item id is a non-empty run of id
-// characters that stands in the address right after one of the seven lead texts, and it is
-// the leftmost such run.
+// characters that stands in the address right after one of the seven lead texts (the Docs
+// editors' four with an optional account number, "u/" and digits and "/", before "d/"), and it
+// is the leftmost such run.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -14,26 +15,44 @@
 
 namespace {
 
-constexpr std::array<std::string_view, 8> kLeads = {
-    "/folders/",        "/file/d/",         "?id=",     "&id=", "/document/d/",
-    "/spreadsheets/d/", "/presentation/d/", "/forms/d/"};
+constexpr std::array<std::string_view, 4> kLeads = {"/folders/", "/file/d/", "?id=", "&id="};
+// The Docs editors' kinds: the kind, then "u/N/" or nothing, then "d/".
+constexpr std::array<std::string_view, 4> kDocsKinds = {"/document/", "/spreadsheets/",
+                                                        "/presentation/", "/forms/"};
 
 bool is_id_char(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
          c == '-';
 }
 
+// Where the id begins when one of the lead texts stands at `pos`; no value when none does.
+std::optional<size_t> id_start(std::string_view text, size_t pos) {
+  for (std::string_view lead : kLeads) {
+    if (text.substr(pos, lead.size()) == lead) return pos + lead.size();
+  }
+  for (std::string_view kind : kDocsKinds) {
+    if (text.substr(pos, kind.size()) != kind) continue;
+    size_t at = pos + kind.size();
+    if (text.substr(at, 2) == "u/") {
+      size_t digits = at + 2;
+      while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
+      if (digits == at + 2 || text.substr(digits, 1) != "/") return std::nullopt;
+      at = digits + 1;
+    }
+    if (text.substr(at, 2) == "d/") return at + 2;
+  }
+  return std::nullopt;
+}
+
 // The id the leftmost lead text followed by at least one id character carries, found by a
 // plain scan.
 std::optional<std::string> leftmost_id(std::string_view text) {
   for (size_t pos = 0; pos < text.size(); ++pos) {
-    for (std::string_view lead : kLeads) {
-      if (text.substr(pos, lead.size()) != lead) continue;
-      size_t end = pos + lead.size();
-      while (end < text.size() && is_id_char(text[end])) ++end;
-      if (end > pos + lead.size())
-        return std::string(text.substr(pos + lead.size(), end - pos - lead.size()));
-    }
+    const std::optional<size_t> start = id_start(text, pos);
+    if (!start) continue;
+    size_t end = *start;
+    while (end < text.size() && is_id_char(text[end])) ++end;
+    if (end > *start) return std::string(text.substr(*start, end - *start));
   }
   return std::nullopt;
 }
