@@ -33,8 +33,7 @@ import sys
 import gi
 
 gi.require_version("GLib", "2.0")
-gi.require_version("Gio", "2.0")
-from gi.repository import Gio, GLib  # noqa: E402
+from gi.repository import GLib  # noqa: E402
 
 NOT_STARTED = 125
 NOT_OFFERED = 124
@@ -135,6 +134,9 @@ def desktop_argv(entry_file, group, paths):
 
 
 def gnome_files_run(script, names):
+    gi.require_version("Gio", "2.0")
+    from gi.repository import Gio
+
     command = " ".join(GLib.shell_quote(arg) for arg in [script, *names])
     app = Gio.AppInfo.create_from_commandline(command, None, Gio.AppInfoCreateFlags.NONE)
     pids = []

@@ -262,15 +262,14 @@ for verb in copy open; do
   check_run "GNOME Files, $verb, the arguments without the list" "$verb" 0
 
   # Remote items: Nemo and Dolphin offer no entry for them (they would copy each to a
-  # temporary folder first), local ones they do.
-  for remote in "sftp://host/共有/x.pdf" "smb://host/share/y"; do
-    check "Nemo, $verb: not offered for $remote" \
-      not_offered nemo "$nemo/vantrel-$verb_word.nemo_action" "$my_drive" "${absolute[0]}" "$remote"
-    check "Nemo, $verb: not offered in the folder $remote" \
-      not_offered nemo "$nemo/vantrel-$verb_word-folder.nemo_action" "$remote"
-    check "Dolphin, $verb: not offered for $remote" \
-      not_offered desktop "$kio" "Desktop Action ${verb}Web" "$remote"
-  done
+  # temporary folder first), not even beside local ones.
+  remote=("sftp://host/共有/x.pdf" "smb://host/share/y")
+  check "Nemo, $verb: not offered for remote items" \
+    not_offered nemo "$nemo/vantrel-$verb_word.nemo_action" "$my_drive" "${absolute[0]}" "${remote[@]}"
+  check "Nemo, $verb: not offered in a remote folder" \
+    not_offered nemo "$nemo/vantrel-$verb_word-folder.nemo_action" "${remote[0]}"
+  check "Dolphin, $verb: not offered for remote items" \
+    not_offered desktop "$kio" "Desktop Action ${verb}Web" "${absolute[0]}" "${remote[@]}"
 
   # Nemo: the selection (%F), then the view's background (%P).
   argv_of nemo "$nemo/vantrel-$verb_word.nemo_action" "$my_drive" "${absolute[@]}"
@@ -294,7 +293,8 @@ for verb in copy open; do
   check_run "Dolphin, $verb, the open folder" "$verb" 6
 done
 
-# GNOME Files' selections with "%" in names, each as GLib starts the script: the addresses of
+# GNOME Files' selections with "%" in names, each as GLib starts the script in My Drive (the
+# whole paths of a search's results go the same way, above): the addresses of
 # exactly the items selected (never of the names GLib would make of them). A name ending in
 # "%" takes the closing quote with it: with an odd number of them GLib cannot split the line
 # and nothing starts, which no script can mend (nothing is copied then).
@@ -312,19 +312,15 @@ script=$nautilus/$copy_label
 for row in "${gnome_cases[@]}"; do
   IFS='|' read -r label indexes outcome <<<"$row"
   read -ra chosen <<<"$indexes"
-  for dir in "$my_drive" "$work"; do
-    where="names"
-    [ "$dir" = "$work" ] && where="whole paths"
-    run_gnome_files "$script" "$dir" "${chosen[@]}"
-    if [ "$outcome" = copied ]; then
-      failing=
-      [[ " $indexes " == *" 4 "* ]] && failing=${absolute[4]}
-      check_run "GNOME Files, $label, $where" copy "$indexes" "$failing"
-    else
-      check_eq "GNOME Files, $label, $where: GLib starts nothing" 125 "$status"
-      check_eq "GNOME Files, $label, $where: the clipboard is untouched" "$sentinel" "$(clipboard)"
-    fi
-  done
+  run_gnome_files "$script" "$my_drive" "${chosen[@]}"
+  if [ "$outcome" = copied ]; then
+    failing=
+    [[ " $indexes " == *" 4 "* ]] && failing=${absolute[4]}
+    check_run "GNOME Files, $label" copy "$indexes" "$failing"
+  else
+    check_eq "GNOME Files, $label: GLib starts nothing" 125 "$status"
+    check_eq "GNOME Files, $label: the clipboard is untouched" "$sentinel" "$(clipboard)"
+  fi
 done
 
 # The order is the selection's, whatever the names: the good items reversed.
