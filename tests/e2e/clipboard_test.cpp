@@ -220,7 +220,7 @@ TEST(Clipboard, WithoutAWayTheResultIsPrintedAndTheRunFails) {
        sys::Platform::other,
        {{"DISPLAY", ":0"}, {"VANTREL_FAKE_XCLIP_STATUS", "1"}},
        {"xclip"},
-       prefix + "'xclip' exited with status 1\n"},
+       prefix + "xclip が終了コード 1 で終わりました\n"},
       {"macOS without pbcopy",
        kVantrelSimMacos,
        sys::Platform::macos,
@@ -380,7 +380,8 @@ TEST(Clipboard, RealXProgramsRoundTrip) {
     // end xsel's serving child with its group), then --paste.
     const std::string line = "資料はこちら " + kMyDriveUrl + "。";
     EXPECT_EQ(sys::run_feeding({"/usr/bin/xsel", "--clipboard", "--input"}, line,
-                               {"DISPLAY=" + display.name()}, std::chrono::seconds(5)),
+                               {"DISPLAY=" + display.name()}, std::chrono::seconds(5))
+                  .status,
               0);
     ASSERT_EQ(clipboard_becomes(line), line);
     const RunResult paste = home.run(kVantrel, {"--paste", "--print-only"}, env);
