@@ -94,7 +94,7 @@ std::vector<const Browser*> _running_browsers() {
   }
   if (run.status != 0) {
     throw VantrelError(errors::S12_NO_URL,
-                       std::string(kCheckFailed) + sys::describe_run("osascript", run.status));
+                       std::string(kCheckFailed) + errors::program_exited("osascript", run.status));
   }
   std::vector<std::string> listed;
   for (size_t start = 0; start <= run.out.size();) {
@@ -125,7 +125,7 @@ VantrelError _answer_failure(const Browser& browser, const sys::CaptureResult& r
                                                 openers::automation_hint(browser.app));
   }
   return VantrelError(errors::S12_NO_URL, not_read + std::string(kFailedNote) +
-                                              sys::describe_run("osascript", run.status));
+                                              errors::program_exited("osascript", run.status));
 }
 
 std::string _macos_drive_url() {

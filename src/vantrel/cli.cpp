@@ -66,12 +66,44 @@ constexpr std::string_view kNoPathGiven = "パスが渡されていません。"
 constexpr std::string_view kCopiedOne = "Google ドライブのリンクをコピーしました: ";
 constexpr std::string_view kCopiedSeveral = "Google ドライブのリンクをコピーしました（";
 
+constexpr std::string_view kNotStarted = " を起動できませんでした: ";
+constexpr std::string_view kTextNotTaken = " がテキストを最後まで受け取りませんでした";
+constexpr std::string_view kSystemFailed = " が失敗しました: ";
+constexpr std::string_view kNothingCopied = "。クリップボードには何もコピーしていません。";
+
 // Why the clipboard cannot be used, for the user.
 std::string _clipboard_failure_text(const sys::ClipboardFailure& failure) {
-  if (failure.kind == sys::ClipboardFailure::Kind::failed) return failure.detail;
-  if (failure.detail.empty()) return std::string(kNoDisplay);
-  std::string text = failure.detail + " が見つかりません。";
-  if constexpr (sys::kPlatform != sys::Platform::macos) text += kInstallClipboardTool;
+  using Kind = sys::ClipboardFailure::Kind;
+  switch (failure.kind) {
+    case Kind::unavailable: {
+      if (failure.detail.empty()) return std::string(kNoDisplay);
+      std::string text = failure.detail + " が見つかりません。";
+      if constexpr (sys::kPlatform != sys::Platform::macos) text += kInstallClipboardTool;
+      return text;
+    }
+    case Kind::not_started:
+      return failure.program + std::string(kNotStarted) + failure.detail;
+    case Kind::exited: {
+      std::string text = errors::program_exited(failure.program, failure.status);
+      if (!failure.detail.empty()) text += "（" + failure.detail + "）";
+      return text;
+    }
+    case Kind::timed_out:
+      return errors::program_timed_out(failure.program, failure.seconds);
+    case Kind::input_cut:
+      return failure.program + std::string(kTextNotTaken);
+    case Kind::system:
+      break;
+  }
+  return failure.program + std::string(kSystemFailed) + failure.detail;
+}
+
+// A copy's failure, for the user: a program stopped part-way has been ended with whatever it
+// left running, so the text is not on the clipboard in part either.
+std::string _copy_failure_text(const sys::ClipboardFailure& failure) {
+  std::string text = std::string(kClipboardUnwritable) + _clipboard_failure_text(failure);
+  using Kind = sys::ClipboardFailure::Kind;
+  if (failure.kind == Kind::timed_out || failure.kind == Kind::input_cut) text += kNothingCopied;
   return text;
 }
 
@@ -124,8 +156,7 @@ Finish _failure(int status, const std::string& line) {
 Finish _copy(const std::string& text) {
   const std::optional<sys::ClipboardFailure> failed = sys::write_clipboard(text);
   if (!failed) return {};
-  return _failure(1, std::string(PROGRAM_NAME) + ": " + std::string(kClipboardUnwritable) +
-                         _clipboard_failure_text(*failed));
+  return _failure(1, std::string(PROGRAM_NAME) + ": " + _copy_failure_text(*failed));
 }
 
 // A write on standard output that failed: a failure of the run, reported on standard error
@@ -282,13 +313,12 @@ Finish run_file_manager(FileManagerVerb verb, const std::vector<std::string>& pa
       }
       if (const std::optional<sys::ClipboardFailure> copy_failed =
               sys::write_clipboard_batch(text)) {
-        failed(std::string(PROGRAM_NAME) + ": " + std::string(kClipboardUnwritable) +
-               _clipboard_failure_text(*copy_failed));
+        failed(std::string(PROGRAM_NAME) + ": " + _copy_failure_text(*copy_failed));
       } else {
-        finish.notice = addresses.size() == 1
-                            ? std::string(kCopiedOne) + addresses.front()
-                            : std::string(kCopiedSeveral) + std::to_string(addresses.size()) +
-                                  " 件）\n" + text;
+        finish.notice =
+            addresses.size() == 1
+                ? std::string(kCopiedOne) + addresses.front()
+                : std::string(kCopiedSeveral) + std::to_string(addresses.size()) + " 件）\n" + text;
       }
     } else {
       for (const std::string& address : addresses) {

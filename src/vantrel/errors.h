@@ -26,6 +26,13 @@ inline constexpr std::string_view S14_OFFLINE_OK = "S14";
 /// system rather than of the run: the system's reason follows it.
 inline constexpr std::string_view STDOUT_WRITE_FAILED = "標準出力に書き込めませんでした: ";
 
+/// How a message names a program's run that failed, to be followed by more or by nothing:
+/// "xclip が終了コード 1 で終わりました" (the status as the process layer gives it).
+std::string program_exited(std::string_view program, int status);
+
+/// "xclip が 5 秒以内に終わりませんでした".
+std::string program_timed_out(std::string_view program, int seconds);
+
 /// A failure meant for the user: a scenario code ("S1".."S14") and a Japanese message.
 /// Its what() is the message alone. The only exception the tool throws on purpose.
 class VantrelError : public std::runtime_error {

@@ -235,8 +235,8 @@ TEST(BrowserTab, FirstRunningBrowserWithADriveTabInFixedOrder) {
        {kSafari, kVivaldi},
        1,
        "",
-       "[S12] Safari の URL を取得できませんでした（オートメーション許可を確認）: 'osascript' "
-       "exited with status 1\n"},
+       "[S12] Safari の URL を取得できませんでした（オートメーション許可を確認）: osascript "
+       "が終了コード 1 で終わりました\n"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -315,8 +315,9 @@ TEST(BrowserTab, CheckThatFailsEndsTheRun) {
   const RunResult r = desktop.run({"--print-only", "--no-notify"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err,
-            "[S12] 起動中のブラウザを確認できませんでした: 'osascript' exited with status 1\n");
+  EXPECT_EQ(
+      r.err,
+      "[S12] 起動中のブラウザを確認できませんでした: osascript が終了コード 1 で終わりました\n");
   EXPECT_EQ(desktop.asked(), std::vector<std::string>{"running"});
 }
 

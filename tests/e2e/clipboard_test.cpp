@@ -3,6 +3,7 @@
 // a run without one reports.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -57,13 +59,20 @@ class ClipboardHome {
     make_fake_bin(tmp_ / "bin", tools);
   }
 
+  // The whole environment of a run: the home's, the fake programs', and `env`.
+  std::map<std::string, std::string> environment(
+      const std::map<std::string, std::string>& env) const {
+    std::map<std::string, std::string> out = home_.env();
+    out["PATH"] = tmp_ / "bin";
+    out["VANTREL_FAKE_LOG"] = log();
+    for (const auto& [name, value] : env) out[name] = value;
+    return out;
+  }
+
   RunResult run(const std::string& binary, const std::vector<std::string>& args,
                 const std::map<std::string, std::string>& env = {}) const {
     RunOptions options;
-    options.env = home_.env();
-    options.env["PATH"] = tmp_ / "bin";
-    options.env["VANTREL_FAKE_LOG"] = log();
-    for (const auto& [name, value] : env) options.env[name] = value;
+    options.env = environment(env);
     options.cwd = tmp_ / "cwd";
     return run_binary(binary, args, options);
   }
@@ -184,6 +193,54 @@ TEST(Clipboard, CopyEndsWhileTheProgramLeavesAChildServing) {
   }
 }
 
+// A caller that gave vantrel a descriptor beyond 2 (`out=$(vantrel --copy … 5>&1)`) reads
+// it to its end once vantrel has ended, though xclip's child stays to serve the selection.
+TEST(Clipboard, CopyLeavesNoDescriptorOfTheCallerToTheProgram) {
+  const ClipboardHome home(sys::Platform::other, {"xclip"});
+  const std::map<std::string, std::string> env =
+      home.environment({{"DISPLAY", ":0"},
+                        {"VANTREL_FAKE_XCLIP_LINGER", home.tmp("release")},
+                        {"VANTREL_FAKE_XCLIP_DONE", home.tmp("done")}});
+  std::vector<std::string> env_storage;
+  for (const auto& [name, value] : env) env_storage.push_back(name + "=" + value);
+  std::vector<char*> c_env;
+  for (std::string& entry : env_storage) c_env.push_back(entry.data());
+  c_env.push_back(nullptr);
+  std::vector<std::string> argv = {kVantrel, "--copy", "--print-only", kMyDriveUrl};
+  std::vector<char*> c_argv;
+  for (std::string& arg : argv) c_argv.push_back(arg.data());
+  c_argv.push_back(nullptr);
+
+  int fds[2];
+  ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 5);
+  pid_t pid = -1;
+  const int started =
+      posix_spawn(&pid, kVantrel.c_str(), &actions, nullptr, c_argv.data(), c_env.data());
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(fds[1]);
+  ASSERT_EQ(started, 0);
+  int status = -1;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  // The end of the caller's read: at once, or only when the child lets go (a few seconds,
+  // which the test does not wait for).
+  pollfd pfd{fds[0], POLLIN, 0};
+  const bool ended = ::poll(&pfd, 1, 3000) == 1 && ::read(fds[0], &status, 1) == 0;
+  EXPECT_TRUE(ended) << "xclip's child holds the caller's descriptor";
+  EXPECT_FALSE(std::filesystem::exists(home.tmp("done"))) << "the child was still serving";
+  ::close(fds[0]);
+  build_tree(home.tmp(""), {"release"});
+  for (int i = 0; i < 500 && !std::filesystem::exists(home.tmp("done")); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
 TEST(Clipboard, WithoutAWayTheResultIsPrintedAndTheRunFails) {
   const std::string prefix = "vantrel: クリップボードにコピーできませんでした: ";
   struct Case {
@@ -220,7 +277,7 @@ TEST(Clipboard, WithoutAWayTheResultIsPrintedAndTheRunFails) {
        sys::Platform::other,
        {{"DISPLAY", ":0"}, {"VANTREL_FAKE_XCLIP_STATUS", "1"}},
        {"xclip"},
-       prefix + "'xclip' exited with status 1\n"},
+       prefix + "xclip が終了コード 1 で終わりました\n"},
       {"macOS without pbcopy",
        kVantrelSimMacos,
        sys::Platform::macos,
@@ -343,6 +400,72 @@ TEST(Clipboard, PasteSaysWhenTheTextWasCut) {
   }
 }
 
+// A reading program's status 1 is an empty clipboard only in the words it uses for one;
+// anything else is a failure to read the clipboard, told apart from a clipboard without an
+// address, with the program's own first line.
+TEST(Clipboard, PasteTellsAnEmptyClipboardFromAnUnreadableOne) {
+  const std::string no_address =
+      "[S12] クリップボードに Drive の URL がありません。Drive または Docs の URL をコピーしてから"
+      "実行してください。\n";
+  const std::string unreadable = "[S12] クリップボードを読めませんでした: ";
+  std::string long_line;
+  for (int i = 0; i < 100; ++i) long_line += "エ";  // 300 bytes, 3 to a character
+  std::string shown;
+  for (int i = 0; i < 66; ++i) shown += "エ";  // the characters within the first 200 bytes
+  struct Case {
+    const char* label;
+    const char* program;
+    int status;
+    std::string err;       // its error output
+    std::string expected;  // vantrel's
+  };
+  const Case kCases[] = {
+      {"xclip, nobody owns it", "xclip", 1, "Error: target STRING not available\n", no_address},
+      {"xclip, no text in it", "xclip", 1, "Error: target UTF8_STRING not available\n", no_address},
+      {"wl-paste, nothing copied", "wl-paste", 1, "Nothing is copied\n", no_address},
+      {"wl-paste before 2.2", "wl-paste", 1, "No selection\n", no_address},
+      {"wl-paste, no text in it", "wl-paste", 1,
+       "Clipboard content is not available as requested type \"text/plain\"\n", no_address},
+      {"xclip, no display", "xclip", 1, "Error: Can't open display: :0\n",
+       unreadable + "xclip が終了コード 1 で終わりました（Error: Can't open display: :0）\n"},
+      {"wl-paste, no compositor", "wl-paste", 1,
+       "\n  Failed to connect to a Wayland server: No such file or directory\nmore\n",
+       unreadable + "wl-paste が終了コード 1 で終わりました（Failed to connect to a Wayland "
+                    "server: No such file or directory）\n"},
+      {"xsel, no words", "xsel", 1, "", unreadable + "xsel が終了コード 1 で終わりました\n"},
+      {"the words of an empty one, another status", "xclip", 2,
+       "Error: target STRING not available\n",
+       unreadable + "xclip が終了コード 2 で終わりました（Error: target STRING not available）\n"},
+      {"a long line, cut between characters", "xsel", 1, long_line + "\n",
+       unreadable + "xsel が終了コード 1 で終わりました（" + shown + "…）\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    const bool wayland = std::string(c.program) == "wl-paste";
+    const ClipboardHome home(sys::Platform::other,
+                             wayland ? std::vector<std::string>{"wl-copy", "wl-paste"}
+                                     : std::vector<std::string>{c.program});
+    // Its answer to whatever it is asked: the needle "-" occurs in every reading's arguments.
+    std::string answer = "-\t" + std::to_string(c.status) + "\t\t";
+    for (const char ch : c.err) answer += ch == '\n' ? std::string("\\n") : std::string(1, ch);
+    write_file(home.tmp("answers"), answer + "\n");
+    const RunResult r =
+        home.run(kVantrel, {"--paste", "--print-only", "--no-notify"},
+                 {{wayland ? "WAYLAND_DISPLAY" : "DISPLAY", wayland ? "wayland-0" : ":0"},
+                  {fake_key(c.program) + "_ANSWERS", home.tmp("answers")}});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.expected);
+  }
+  // A program that cannot be started at all.
+  const ClipboardHome home(sys::Platform::other, {});
+  write_file(home.tmp("bin/xclip"), "#!/no/such/interpreter\n");
+  std::filesystem::permissions(home.tmp("bin/xclip"), std::filesystem::perms::owner_all);
+  const RunResult r = home.run(kVantrel, {"--paste", "--print-only"}, {{"DISPLAY", ":0"}});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, unreadable + "xclip を起動できませんでした: No such file or directory\n");
+}
+
 // A virtual X display of its own for one test, ended with it.
 class VirtualDisplay {
  public:
@@ -383,6 +506,7 @@ class VirtualDisplay {
   }
   bool ready() const { return ready_; }
   const std::string& name() const { return name_; }
+  pid_t pid() const { return pid_; }
 
  private:
   pid_t pid_ = -1;
@@ -430,13 +554,111 @@ TEST(Clipboard, RealXProgramsRoundTrip) {
     // end xsel's serving child with its group), then --paste.
     const std::string line = "資料はこちら " + kMyDriveUrl + "。";
     EXPECT_EQ(sys::run_feeding({"/usr/bin/xsel", "--clipboard", "--input"}, line,
-                               {"DISPLAY=" + display.name()}, std::chrono::seconds(5)),
+                               {"DISPLAY=" + display.name()}, std::chrono::seconds(5))
+                  .status,
               0);
     ASSERT_EQ(clipboard_becomes(line), line);
     const RunResult paste = home.run(kVantrel, {"--paste", "--print-only"}, env);
     EXPECT_EQ(paste.status, 0) << paste.err;
     EXPECT_EQ(paste.out, home.my_drive() + "\n");
   }
+}
+
+// The real programs on a display whose clipboard nobody has filled, and on one that is gone:
+// an empty clipboard is one without an address, a display that is gone one that cannot be
+// read, with the program's own words.
+TEST(Clipboard, RealXProgramsTellAnEmptyClipboardFromAGoneDisplay) {
+  for (const char* program : {"/usr/bin/Xvfb", "/usr/bin/xclip", "/usr/bin/xsel"}) {
+    if (!sys::exists(program)) GTEST_SKIP() << program << " is missing (scripts/install-deps test)";
+  }
+  const VirtualDisplay display;
+  ASSERT_TRUE(display.ready()) << "Xvfb did not start";
+  struct Case {
+    const char* program;
+    std::string gone;  // its words for a display that is not there
+  };
+  const Case kCases[] = {
+      {"xclip", "xclip が終了コード 1 で終わりました（Error: Can't open display: "},
+      {"xsel", "xsel が終了コード 1 で終わりました（xsel: Can't open display: "}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.program);
+    const ClipboardHome home(sys::Platform::other, {});
+    make_symlink(std::string("/usr/bin/") + c.program, home.tmp("bin/") + c.program);
+    const RunResult empty =
+        home.run(kVantrel, {"--paste", "--print-only"}, {{"DISPLAY", display.name()}});
+    EXPECT_EQ(empty.status, 1);
+    EXPECT_TRUE(empty.err.starts_with("[S12] クリップボードに Drive の URL がありません。"))
+        << empty.err;
+    // A display number beside ours that nobody serves.
+    const RunResult gone =
+        home.run(kVantrel, {"--paste", "--print-only"}, {{"DISPLAY", display.name() + "9"}});
+    EXPECT_EQ(gone.status, 1);
+    EXPECT_TRUE(gone.err.starts_with("[S12] クリップボードを読めませんでした: " + c.gone))
+        << gone.err;
+  }
+}
+
+// The xclip processes started for `display` that are still there (a zombie, whose
+// environment is gone, is not).
+int xclips_on(const std::string& display) {
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string command = read_file(entry.path() / "cmdline");
+    const std::string environment = '\0' + read_file(entry.path() / "environ");
+    if (command.starts_with("xclip") &&
+        environment.find(std::string("\0DISPLAY=") + display + '\0') != std::string::npos) {
+      ++count;
+    }
+  }
+  return count;
+}
+
+// An X server that does not answer: the copy fails after the time limit, and the xclip that
+// waits for the server is ended with it, so that once the server goes on nothing puts the
+// text (or the part of it that xclip had taken) on the clipboard, which keeps what it held.
+TEST(Clipboard, StalledDisplayGetsNoPartOfTheText) {
+  for (const char* program : {"/usr/bin/Xvfb", "/usr/bin/xclip", "/usr/bin/xsel"}) {
+    if (!sys::exists(program)) GTEST_SKIP() << program << " is missing (scripts/install-deps test)";
+  }
+  if (!sys::exists("/proc/self/environ")) GTEST_SKIP() << "finds the programs left in /proc";
+  const VirtualDisplay display;
+  ASSERT_TRUE(display.ready()) << "Xvfb did not start";
+  const ClipboardHome home(sys::Platform::other, {});
+  make_symlink("/usr/bin/xclip", home.tmp("bin/xclip"));
+  const std::string before = "前からの内容";
+  ASSERT_EQ(sys::run_feeding({"/usr/bin/xsel", "--clipboard", "--input"}, before,
+                             {"DISPLAY=" + display.name()}, std::chrono::seconds(5))
+                .status,
+            0);
+  RunOptions read;
+  read.env = {{"DISPLAY", display.name()}, {"PATH", "/usr/bin:/bin"}};
+  const auto clipboard = [&] {
+    return run_binary("/usr/bin/xsel", {"--clipboard", "--output"}, read).out;
+  };
+  for (int i = 0; i < 300 && clipboard() != before; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(clipboard(), before);
+
+  struct Stopped {
+    pid_t pid;
+    ~Stopped() { ::kill(pid, SIGCONT); }
+  };
+  std::optional<Stopped> stopped(Stopped{display.pid()});
+  ASSERT_EQ(::kill(display.pid(), SIGSTOP), 0);
+  const RunResult r =
+      home.run(kVantrel, {"--copy", "--print-only", kMyDriveUrl}, {{"DISPLAY", display.name()}});
+  const int left = xclips_on(display.name());
+  stopped.reset();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, home.my_drive() + "\n");
+  EXPECT_EQ(r.err,
+            "vantrel: クリップボードにコピーできませんでした: xclip が 5 秒以内に終わりませんでし"
+            "た。クリップボードには何もコピーしていません。\n");
+  EXPECT_EQ(left, 0) << "xclip still waits to put the text on the clipboard";
+  EXPECT_EQ(clipboard(), before);
 }
 
 }  // namespace

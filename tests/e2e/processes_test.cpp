@@ -109,8 +109,8 @@ TEST(StartedPrograms, ParentThatIgnoresSigchldDoesNotHideTheirStatus) {
        {{"VANTREL_FAKE_OSASCRIPT_ANSWERS", tmp / "failing"}},
        1,
        "",
-       "[S12] Chrome の URL を取得できませんでした（オートメーション許可を確認）: 'osascript' "
-       "exited with status 3\n"},
+       "[S12] Chrome の URL を取得できませんでした（オートメーション許可を確認）: osascript "
+       "が終了コード 3 で終わりました\n"},
   };
   // Chrome runs; its tab script answers as the case says.
   const std::string running = "is running then\t0\tcom.google.Chrome\\n\t\n";

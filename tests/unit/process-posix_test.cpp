@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -9,10 +10,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "support/testing.h"
 #include "vantrel/sys/output.h"
@@ -230,6 +233,83 @@ TEST(Process, CaptureReportsStatusOutputAndTheTimeLimit) {
 
   EXPECT_THROW(run_capture({"/no/such/program"}, {}), std::system_error);
   EXPECT_THROW(run({"/no/such/program"}), std::system_error);
+}
+
+// A descriptor this process was given beyond the standard streams (as a caller's `9>&1`
+// gives one) reaches no program it starts, whichever way it starts it.
+TEST(Process, ChildrenGetNoDescriptorButTheStandardStreams) {
+  if (kSimulated) GTEST_SKIP() << "the same code as the native build";
+  ASSERT_EQ(::fcntl(9, F_GETFD), -1) << "descriptor 9 is in use already";
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ASSERT_EQ(::dup2(fds[1], 9), 9);  // open across exec, as a caller's redirection leaves it
+  ::close(fds[1]);
+  // 7 when descriptor 9 is closed in the child, 0 when it got it.
+  const std::vector<std::string> probe = {"/bin/sh", "-c", "exec 2>/dev/null; true >&9 || exit 7"};
+  struct Way {
+    const char* name;
+    std::function<int()> start;  // the child's exit status
+  };
+  const Way kWays[] = {
+      {"run", [&] { return run(probe); }},
+      {"run_capture", [&] { return run_capture(probe, {}).status; }},
+      {"run_feeding", [&] { return run_feeding(probe, "", {}, Seconds(5)).status; }},
+      {"run_detached_within",
+       [&] { return run_detached_within(probe, {}, Seconds(5)).value_or(-1); }},
+  };
+  for (const Way& way : kWays) {
+    SCOPED_TRACE(way.name);
+    EXPECT_EQ(way.start(), 7);
+  }
+  ::close(9);
+  ::close(fds[0]);
+}
+
+// What a fed program leaves running to serve its input (as xclip leaves a child to serve
+// the selection) stays only when the program took the whole input and ended in time.
+TEST(Process, FeedingThatFailsPartWayLeavesNothingRunning) {
+  if (kSimulated) GTEST_SKIP() << "the same code as the native build";
+  struct Case {
+    const char* label;
+    std::string script;  // leaves `sleep` running, its pid in the file "$1"
+    size_t input_size;   // beyond a pipe's buffer, or within it
+    Seconds limit;
+    int status;
+    bool timed_out;
+    bool input_cut;
+    bool left_running;
+  };
+  prepare_output();  // what main does: a closed input is no signal but a failed write
+  const std::string serve = "sleep 30 & echo $! > \"$1\"";
+  const Case kCases[] = {
+      {"takes it all and ends", "cat >/dev/null; " + serve, 1 << 18, Seconds(5), 0, false, false,
+       true},
+      {"takes a part and ends", "head -c 10 >/dev/null; " + serve, 1 << 18, Seconds(5), 0, false,
+       true, false},
+      // A program stalled before it reads (xclip waiting for a stopped X server).
+      {"reads nothing", serve + "; exec sleep 30", 1 << 18, Seconds(0.3), -1, true, true, false},
+      {"takes it all but does not end", "cat >/dev/null; " + serve + "; exec sleep 30", 10,
+       Seconds(0.3), -1, true, false, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    TempDir tmp;
+    const std::string pid_file = tmp / "pid";
+    const FeedResult fed = run_feeding({"/bin/sh", "-c", c.script, "sh", pid_file},
+                                       std::string(c.input_size, 'x'), {}, c.limit);
+    EXPECT_EQ(fed.status, c.status);
+    EXPECT_EQ(fed.timed_out, c.timed_out);
+    EXPECT_EQ(fed.input_cut, c.input_cut);
+    const int pid = std::atoi(testing::read_file(pid_file).c_str());
+    ASSERT_GT(pid, 0);
+    if (c.left_running) {
+      EXPECT_FALSE(_ended(pid));
+      ::kill(pid, SIGKILL);
+    } else {
+      EXPECT_TRUE(_ends_soon(pid));
+    }
+  }
+  ::signal(SIGPIPE, SIG_DFL);
 }
 
 }  // namespace

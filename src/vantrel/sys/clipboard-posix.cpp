@@ -1,4 +1,5 @@
 #include <chrono>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -6,6 +7,7 @@
 #include "vantrel/sys/env.h"
 #include "vantrel/sys/platform.h"
 #include "vantrel/sys/process.h"
+#include "vantrel/sys/text.h"
 
 namespace vantrel::sys {
 
@@ -30,7 +32,7 @@ bool _set(const char* name) { return !get_env(name).value_or("").empty(); }
 
 // The way to the clipboard here, or the failure naming what was looked for.
 std::optional<ClipboardTool> _tool(ClipboardFailure& failure) {
-  failure = {ClipboardFailure::Kind::unavailable, ""};
+  failure = {ClipboardFailure::Kind::unavailable, "", 0, 0, ""};
   const auto have = [&](const char* program) {
     failure.detail += (failure.detail.empty() ? "" : ", ") + std::string(program);
     return find_executable(program).has_value();
@@ -56,11 +58,51 @@ std::optional<ClipboardTool> _tool(ClipboardFailure& failure) {
   return std::nullopt;
 }
 
-std::string _program_failed(const std::string& program, std::optional<int> status) {
-  return status ? describe_run(program, *status)
-                : "'" + program + "' did not end within " +
-                      std::to_string(kClipboardLimit.count()) + " s";
+// What the reading programs write, with status 1, of a clipboard that holds no text: xclip
+// "Error: target UTF8_STRING not available" (no owner, or one that offers no text);
+// wl-paste "Nothing is copied" ("No selection" before 2.2), and for content that is not
+// text "Clipboard content is not available as requested type …" ("No suitable type of
+// content copied" before 2.2). Their other failures (no display, for one) end with status 1
+// too, in other words.
+constexpr std::string_view kNothingThere[] = {"Error: target ", "Nothing is copied", "No selection",
+                                              "not available as requested type",
+                                              "No suitable type of content"};
+constexpr int kNothingThereStatus = 1;
+
+bool _says_nothing_there(const CaptureResult& result) {
+  if (result.status != kNothingThereStatus) return false;
+  for (const std::string_view words : kNothingThere) {
+    if (result.err.find(words) != std::string::npos) return true;
+  }
+  return false;
 }
+
+// The longest part of a program's error output that a message shows.
+constexpr size_t kShownErrorOutput = 200;
+
+// The first line of `err` that is not blank, as valid UTF-8 and at most about
+// kShownErrorOutput bytes.
+std::string _first_line(std::string_view err) {
+  while (!err.empty()) {
+    const size_t end = err.find('\n');
+    const std::string_view line = trim(err.substr(0, end));
+    if (!line.empty() && line.size() <= kShownErrorOutput) return utf8_sanitize(line);
+    if (!line.empty()) {
+      size_t cut = kShownErrorOutput;
+      while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
+      return utf8_sanitize(line.substr(0, cut)) + "…";
+    }
+    if (end == std::string_view::npos) break;
+    err.remove_prefix(end + 1);
+  }
+  return "";
+}
+
+ClipboardFailure _not_started(const std::string& program, const std::system_error& error) {
+  return {ClipboardFailure::Kind::not_started, program, 0, 0, error.code().message()};
+}
+
+constexpr int kClipboardSeconds = static_cast<int>(kClipboardLimit.count());
 
 }  // namespace
 
@@ -68,15 +110,24 @@ std::optional<ClipboardFailure> write_clipboard(std::string_view text) {
   ClipboardFailure failure;
   const std::optional<ClipboardTool> tool = _tool(failure);
   if (!tool) return failure;
+  const std::string& program = tool->copy.front();
+  FeedResult result;
   try {
-    const std::optional<int> status =
-        run_feeding(tool->copy, text, tool->environment, kClipboardLimit);
-    if (status == 0) return std::nullopt;
-    return ClipboardFailure{ClipboardFailure::Kind::failed,
-                            _program_failed(tool->copy.front(), status)};
+    result = run_feeding(tool->copy, text, tool->environment, kClipboardLimit);
   } catch (const std::system_error& error) {
-    return ClipboardFailure{ClipboardFailure::Kind::failed, error.what()};
+    return _not_started(program, error);
   }
+  // A program that failed says more than the text it did not take.
+  if (result.timed_out) {
+    return ClipboardFailure{ClipboardFailure::Kind::timed_out, program, 0, kClipboardSeconds, ""};
+  }
+  if (result.status != 0) {
+    return ClipboardFailure{ClipboardFailure::Kind::exited, program, result.status, 0, ""};
+  }
+  if (result.input_cut) {
+    return ClipboardFailure{ClipboardFailure::Kind::input_cut, program, 0, kClipboardSeconds, ""};
+  }
+  return std::nullopt;
 }
 
 // A file manager here hands the whole selection to one program.
@@ -88,23 +139,26 @@ ClipboardText read_clipboard() {
   ClipboardFailure failure;
   const std::optional<ClipboardTool> tool = _tool(failure);
   if (!tool) return {"", failure};
+  const std::string& program = tool->paste.front();
   CaptureOptions options;
-  options.discard_stderr = true;
+  options.capture_stderr = true;
   options.time_limit = kClipboardLimit;
   options.max_output = CLIPBOARD_READ_LIMIT;
   options.environment = tool->environment;
+  CaptureResult result;
   try {
-    CaptureResult result = run_capture(tool->paste, options);
-    // An empty clipboard is no failure: wl-paste and xclip end with status 1 for it.
-    if (result.timed_out) {
-      return {"", ClipboardFailure{ClipboardFailure::Kind::failed,
-                                   _program_failed(tool->paste.front(), std::nullopt)}};
-    }
-    return {result.status == 0 ? std::move(result.out) : std::string(), std::nullopt,
-            result.status == 0 && result.truncated};
+    result = run_capture(tool->paste, options);
   } catch (const std::system_error& error) {
-    return {"", ClipboardFailure{ClipboardFailure::Kind::failed, error.what()}};
+    return {"", _not_started(program, error)};
   }
+  if (result.timed_out) {
+    return {"",
+            ClipboardFailure{ClipboardFailure::Kind::timed_out, program, 0, kClipboardSeconds, ""}};
+  }
+  if (result.status == 0) return {std::move(result.out), std::nullopt, result.truncated};
+  if (_says_nothing_there(result)) return {"", std::nullopt};
+  return {"", ClipboardFailure{ClipboardFailure::Kind::exited, program, result.status, 0,
+                               _first_line(result.err)}};
 }
 
 }  // namespace vantrel::sys

@@ -18,7 +18,7 @@ constexpr int kOpenAttempts = 50;
 constexpr DWORD kOpenPause = 20;  // milliseconds
 
 ClipboardFailure _failed(const char* what, DWORD error = ::GetLastError()) {
-  return {ClipboardFailure::Kind::failed, std::string(what) + ": " + system_message(error)};
+  return {ClipboardFailure::Kind::system, what, 0, 0, system_message(error)};
 }
 
 // A message-only window that owns what this process puts on the clipboard: opened without

@@ -9,19 +9,37 @@
 
 namespace vantrel::sys {
 
-/// Why the clipboard could not be used: no way to reach it here (`unavailable`, with the
-/// programs that were looked for on PATH, such as "wl-copy, xclip, xsel", and empty when
-/// there is no display to look for one for), or the way failed (`failed`, with what went
-/// wrong).
+/// Why the clipboard could not be used, as parts for the caller to word.
 struct ClipboardFailure {
-  enum class Kind { unavailable, failed };
-  Kind kind = Kind::failed;
+  enum class Kind {
+    /// No way to reach it here: `detail` names the programs looked for on PATH, such as
+    /// "wl-copy, xclip, xsel", and is empty when there is no display to look for one for.
+    unavailable,
+    /// `program` could not be started: `detail` is the system's reason.
+    not_started,
+    /// `program` ended with `status` (as `run` gives it): `detail` is the first line of its
+    /// error output where it was read (the reading programs), else empty.
+    exited,
+    /// `program` did not end within `seconds`; a program given text to copy has been ended,
+    /// with whatever it left running, so that none of the text stays on the clipboard.
+    timed_out,
+    /// `program` ended, or stopped reading, before it took the whole text, and has been ended
+    /// as for `timed_out`.
+    input_cut,
+    /// The system's clipboard refused (Windows): `program` names the call that failed and
+    /// `detail` gives the system's reason.
+    system,
+  };
+  Kind kind = Kind::system;
+  std::string program;
+  int status = 0;
+  int seconds = 0;
   std::string detail;
 };
 
-/// What reading the clipboard gave: its text (UTF-8; empty when it holds none), or the failure.
-/// `cut`: the clipboard held more than `CLIPBOARD_READ_LIMIT` bytes and `text` is only their
-/// start (POSIX; Windows reads the whole text).
+/// What reading the clipboard gave: its text (UTF-8; empty when it holds none, or nothing
+/// that is text), or the failure. `cut`: the clipboard held more than `CLIPBOARD_READ_LIMIT`
+/// bytes and `text` is only their start (POSIX; Windows reads the whole text).
 struct ClipboardText {
   std::string text;
   std::optional<ClipboardFailure> failure;
@@ -35,7 +53,9 @@ inline constexpr size_t CLIPBOARD_READ_LIMIT = 1 << 20;
 /// environment; Linux and the BSDs: `wl-copy` under Wayland (WAYLAND_DISPLAY), else `xclip`
 /// or `xsel` under X (DISPLAY), each started so that what it leaves running to serve the
 /// selection holds no stream of ours; Windows: the clipboard itself, as Unicode text. Waits
-/// at most a few seconds. The failure, or no value when the text is there.
+/// at most a few seconds; a program that has not taken the whole text by then is ended with
+/// what it started, so that no part of the text is left on the clipboard. The failure, or no
+/// value when the text is there.
 std::optional<ClipboardFailure> write_clipboard(std::string_view text);
 
 /// `write_clipboard` for one item of a selection whose items the file manager may hand to
@@ -54,7 +74,9 @@ inline constexpr int CLIPBOARD_BATCH_MS = 3000;
 /// named mutex of the session (`Local\Vantrel.ClipboardBatch`).
 inline constexpr std::string_view CLIPBOARD_BATCH_FORMAT = "Vantrel.ClipboardBatch";
 
-/// The clipboard's text, read the same ways (`pbpaste`, `wl-paste`, `xclip`, `xsel`).
+/// The clipboard's text, read the same ways (`pbpaste`, `wl-paste`, `xclip`, `xsel`). A
+/// program that says the clipboard holds no text (xclip's and wl-paste's status 1 with their
+/// words for it) gives the empty text; any other status but 0 is a failure.
 ClipboardText read_clipboard();
 
 }  // namespace vantrel::sys

@@ -15,6 +15,7 @@
 #include "vantrel/sys/env.h"
 #include "vantrel/sys/fs.h"
 #include "vantrel/sys/process.h"
+#include "vantrel/sys/spawn_streams.h"
 
 extern char** environ;
 
@@ -112,9 +113,11 @@ std::vector<std::string> _changed_environment(const std::vector<std::string>& ch
   return out;
 }
 
-pid_t _spawn(const std::vector<std::string>& argv, const FileActions& actions,
-             const SpawnAttr& attr, const std::vector<std::string>* environment = nullptr) {
+// Starts the child with `actions`, then nothing of ours beyond the standard streams.
+pid_t _spawn(const std::vector<std::string>& argv, FileActions& actions, SpawnAttr& attr,
+             const std::vector<std::string>* environment = nullptr) {
   if (argv.empty()) throw std::system_error(EINVAL, std::generic_category(), "empty command");
+  keep_standard_streams_only(actions.actions, attr.attr);
   std::vector<char*> c_argv = _c_argv(argv);
   std::vector<std::string> env_storage;
   std::vector<char*> c_env;
@@ -294,9 +297,9 @@ CaptureResult run_capture(const std::vector<std::string>& argv, const CaptureOpt
   return result;
 }
 
-std::optional<int> run_feeding(const std::vector<std::string>& argv, std::string_view input,
-                               const std::vector<std::string>& environment,
-                               std::chrono::duration<double> limit) {
+FeedResult run_feeding(const std::vector<std::string>& argv, std::string_view input,
+                       const std::vector<std::string>& environment,
+                       std::chrono::duration<double> limit) {
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(limit);
   Fd in_read, in_write;
@@ -310,7 +313,7 @@ std::optional<int> run_feeding(const std::vector<std::string>& argv, std::string
   ChildExitWatch watch(pid);
   _close(in_read);
   // The input, written without blocking past the deadline; a child that stops reading (a
-  // closed pipe: SIGPIPE is ignored by this process) just gets less of it.
+  // closed pipe: SIGPIPE is ignored by this process) gets less of it, and is ended below.
   ::fcntl(in_write.fd, F_SETFL, ::fcntl(in_write.fd, F_GETFL) | O_NONBLOCK);
   size_t written = 0;
   while (written < input.size()) {
@@ -326,8 +329,17 @@ std::optional<int> run_feeding(const std::vector<std::string>& argv, std::string
     written += static_cast<size_t>(n);
   }
   _close(in_write);
-  if (watch.wait(deadline) != ChildExit::ended) return std::nullopt;
-  return _wait(pid);
+  FeedResult result;
+  result.input_cut = written < input.size();
+  result.timed_out = watch.wait(deadline) != ChildExit::ended;
+  if (result.timed_out || result.input_cut) {
+    // Not reaped yet, the child's pid still names its group (it leads its session): killing
+    // the group ends the child and whatever it left to serve the part of the input it took.
+    ::kill(-pid, SIGKILL);
+  }
+  const int status = _wait(pid);
+  if (!result.timed_out) result.status = status;
+  return result;
 }
 
 void reset_child_signal() {
@@ -336,10 +348,6 @@ void reset_child_signal() {
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
   ::sigaction(SIGCHLD, &action, nullptr);
-}
-
-std::string describe_run(std::string_view program, int status) {
-  return "'" + std::string(program) + "' exited with status " + std::to_string(status);
 }
 
 }  // namespace vantrel::sys

@@ -305,14 +305,10 @@ CaptureResult run_capture(const std::vector<std::string>& argv, const CaptureOpt
 
 void reset_child_signal() {}
 
-std::optional<int> run_feeding(const std::vector<std::string>&, std::string_view,
-                               const std::vector<std::string>&, std::chrono::duration<double>) {
+FeedResult run_feeding(const std::vector<std::string>&, std::string_view,
+                       const std::vector<std::string>&, std::chrono::duration<double>) {
   // The clipboard is the only user, and on Windows it is reached through the system itself.
   throw std::system_error(ERROR_CALL_NOT_IMPLEMENTED, std::system_category(), "run_feeding");
-}
-
-std::string describe_run(std::string_view program, int status) {
-  return "'" + std::string(program) + "' exited with status " + std::to_string(status);
 }
 
 }  // namespace vantrel::sys

@@ -1,4 +1,7 @@
-// Starting programs by argument vector, never through a shell.
+// Starting programs by argument vector, never through a shell. On POSIX every child gets
+// standard input, output and error and no other descriptor of this process, whatever this
+// process was given: a program that stays behind (a clipboard's server) holds nothing that
+// its caller's caller waits on.
 #pragma once
 
 #include <chrono>
@@ -78,24 +81,29 @@ struct CaptureResult {
 /// when it cannot be started.
 CaptureResult run_capture(const std::vector<std::string>& argv, const CaptureOptions& options);
 
+/// What a fed run gave.
+struct FeedResult {
+  int status = -1;         ///< exit status (as `run` gives it); -1 when it ran past the limit
+  bool timed_out = false;  ///< still running at the limit
+  bool input_cut = false;  ///< the whole input was not taken by the limit, or it closed its input
+};
+
 /// Starts `argv` in a session of its own with `input` on its standard input (then closed),
 /// standard output and error on the null device, and the environment changed as
 /// `CaptureOptions::environment` says; waits at most `limit` for it to end, never for what it
-/// leaves running, which can hold no stream of this process or of its caller. Its exit status
-/// (as `run` gives it), or no value when it still runs at the limit (it is left running).
-/// POSIX: on Windows throws std::system_error. Throws std::system_error when it cannot be
-/// started.
-std::optional<int> run_feeding(const std::vector<std::string>& argv, std::string_view input,
-                               const std::vector<std::string>& environment,
-                               std::chrono::duration<double> limit);
+/// leaves running, which can hold no stream of this process or of its caller. A run that
+/// did not take the whole input by the limit, or did not end by then, leaves nothing
+/// running: its whole process group is killed, so that nothing it started keeps serving
+/// part of the input. POSIX: on Windows throws std::system_error. Throws
+/// std::system_error when it cannot be started.
+FeedResult run_feeding(const std::vector<std::string>& argv, std::string_view input,
+                       const std::vector<std::string>& environment,
+                       std::chrono::duration<double> limit);
 
 /// Puts SIGCHLD back to its default disposition, so that the system keeps each ended child
 /// until `run` or `run_capture` collects its status: a parent may have started this process
 /// with SIGCHLD ignored (a disposition that survives exec), and then every child is reaped
 /// by the system and its status lost. Each program calls it first thing; nothing on Windows.
 void reset_child_signal();
-
-/// One-line description of a finished run for messages ("'osascript' exited with status 1").
-std::string describe_run(std::string_view program, int status);
 
 }  // namespace vantrel::sys
