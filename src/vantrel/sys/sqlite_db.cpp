@@ -2,8 +2,6 @@
 
 #include <sqlite3.h>
 
-#include <array>
-#include <fstream>
 #include <new>
 
 #include "vantrel/sys/fs.h"
@@ -16,10 +14,8 @@ constexpr int kBusyWaitMs = 5000;
 
 // Bytes 18 and 19 of the header (file format write and read versions) are 2 in WAL mode.
 bool _is_wal_database(std::string_view path) {
-  std::ifstream in(sys::to_path(path), std::ios::binary);
-  std::array<char, 20> header{};
-  if (!in.read(header.data(), header.size())) return false;
-  return header[18] == 2 && header[19] == 2;
+  const std::optional<std::string> header = _read_file_head(path, 20);
+  return header && header->size() == 20 && (*header)[18] == 2 && (*header)[19] == 2;
 }
 
 }  // namespace
@@ -52,6 +48,7 @@ std::string sqlite_read_only_uri(std::string_view path) {
 }
 
 SqliteDb SqliteDb::open_read_only(std::string_view path) {
+  _guard_sqlite_opens();
   sqlite3* db = nullptr;
   const std::string uri = sqlite_read_only_uri(path);
   const int rc = sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);

@@ -2,6 +2,7 @@
 // parameter, close. Knows nothing of Drive.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -38,7 +39,9 @@ using SqliteRow = std::vector<SqliteValue>;
 std::string sqlite_read_only_uri(std::string_view path);
 
 /// A read-only connection, closed when the handle goes away (on every way out of a scope).
-/// Waits up to 5 seconds on a lock held by another process before a statement fails.
+/// Waits up to 5 seconds on a lock held by another process before a statement fails. Never
+/// waits on a FIFO in the place of the database or of one of its side files (-wal, -shm,
+/// -journal): that file cannot be opened, and SQLite says so.
 class SqliteDb {
  public:
   /// Opens the database at `path` through `sqlite_read_only_uri`. Throws SqliteError.
@@ -72,5 +75,14 @@ class SqliteDb {
   sqlite3* db_ = nullptr;
   std::unordered_map<std::string, sqlite3_stmt*> statements_;
 };
+
+/// Makes every file SQLite opens from now on be opened without waiting and kept only when it
+/// is a regular file or a folder (POSIX; nothing to do on Windows). Called by
+/// `SqliteDb::open_read_only`; idempotent.
+void _guard_sqlite_opens();
+
+/// The first `size` bytes of the regular file at `path` (fewer when it is shorter); no value
+/// when it is no regular file or cannot be read. Never waits on a FIFO.
+std::optional<std::string> _read_file_head(std::string_view path, size_t size);
 
 }  // namespace vantrel::sys
