@@ -298,6 +298,67 @@ TEST(WebAddress, TheItemAtThePathOrNothing) {
   }
 }
 
+// A chain of 20 Japanese names, each with a composed and a decomposed form, stored in one
+// form and on disk in the other: the address opens the item itself, and the item's path gives
+// the address back; with the item missing on disk, the fallback opens its folder above.
+TEST(WebAddress, DeepChainInTheOtherNormalForm) {
+  if (on_windows()) GTEST_SKIP() << "the fixture names hold no drive letter";
+  const std::string fallback_note =
+      "[note] 対象は未同期の可能性があるため、存在する親フォルダを開きます。\n";
+  struct Case {
+    const char* label;
+    std::string (*stored)(std::string_view);
+    std::string (*on_disk)(std::string_view);
+  };
+  const Case kCases[] = {
+      {"stored decomposed, composed on disk", sys::to_nfd, sys::to_nfc},
+      {"stored composed, decomposed on disk", sys::to_nfc, sys::to_nfd},
+  };
+  for (const Binary& binary : kBinaries) {
+    for (const Case& c : kCases) {
+      SCOPED_TRACE(std::string(binary.label) + ", " + c.label);
+      TempDir tmp;
+      DriveHome home(tmp / "home", binary.platform);
+      const std::string root = home.add_mount("a@example.com");
+      std::string folder = root + "/My Drive";
+      std::string parent;
+      {
+        MetadataDb db(home.account_db_path("118020937151236541221"));
+        std::int64_t id = db.add_folder("0AMyDrive", "My Drive");
+        for (int level = 1; level <= 20; ++level) {
+          const std::string name = std::string(level % 2 == 0 ? "ドキュメント" : "ガイド") + "第" +
+                                   std::to_string(level) + "部";
+          id = db.add_folder(level == 20 ? "1DeepItem" : "1Deep" + std::to_string(level),
+                             c.stored(name), id);
+          parent = folder;
+          folder += "/" + c.on_disk(name);
+        }
+        db.add_folder("1DeepMissing", c.stored("ガイド"), id);
+      }
+      make_dirs(folder);
+      RunOptions options;
+      options.env = home.env();
+      options.cwd = tmp.path();
+      const RunResult forward =
+          run_binary(binary.path, {"--print-only", kFolders + "1DeepItem"}, options);
+      EXPECT_EQ(forward.status, 0) << forward.err;
+      EXPECT_EQ(forward.out, folder + "\n");
+      EXPECT_EQ(forward.err, "");
+      const RunResult web = run_binary(binary.path, {"--web", folder}, options);
+      EXPECT_EQ(web.status, 0) << web.err;
+      EXPECT_EQ(web.out, kFolders + "1DeepItem\n");
+      EXPECT_EQ(web.err, "");
+      const RunResult up = run_binary(binary.path, {"--web", parent}, options);
+      EXPECT_EQ(up.out, kFolders + "1Deep19\n") << up.err;
+      const RunResult missing =
+          run_binary(binary.path, {"--print-only", kFolders + "1DeepMissing"}, options);
+      EXPECT_EQ(missing.status, 0) << missing.err;
+      EXPECT_EQ(missing.out, folder + "\n");
+      EXPECT_EQ(missing.err, fallback_note);
+    }
+  }
+}
+
 TEST(WebAddress, MacosTiesTheMountToItsAccountThroughAnAttributeAbove) {
   const LookalikeHome home(sys::Platform::macos);
   const std::string name = "user.com.google.drivefs.item-id#S";
