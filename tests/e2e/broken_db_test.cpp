@@ -45,6 +45,28 @@ void make_good_db(const std::string& path, Journal journal) {
   db.add_folder("1FolderB", "B", db.add_folder("1FolderA", "A", top));
 }
 
+// A home with one mount whose My Drive holds the folder A/`leaf`, the path of its account's
+// database, and the options that run a binary in it.
+struct OneAccount {
+  explicit OneAccount(const std::string& leaf)
+      : home(tmp / "home", sys::Platform::other),
+        root(home.add_mount("a@example.com")),
+        db(home.account_db_path(kAccount)) {
+    make_dirs(root + "/My Drive/A/" + leaf);
+  }
+  RunOptions options() const {
+    RunOptions options;
+    options.env = home.env();
+    options.cwd = tmp.path();
+    return options;
+  }
+
+  TempDir tmp;
+  DriveHome home;
+  std::string root;
+  std::string db;
+};
+
 TEST(BrokenDatabase, EachEndsAsDocumentedAndNothingIsWritten) {
   struct Case {
     const char* label;
@@ -124,22 +146,16 @@ TEST(BrokenDatabase, EachEndsAsDocumentedAndNothingIsWritten) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.label);
-    TempDir tmp;
-    DriveHome home(tmp / "home", sys::Platform::other);
-    const std::string root = home.add_mount("a@example.com");
-    make_dirs(root + "/My Drive/A/42");
-    const std::string db = home.account_db_path(kAccount);
-    c.make(db);
-    const auto before = tree_snapshot(home.drivefs_dir());
+    const OneAccount account("42");
+    c.make(account.db);
+    const auto before = tree_snapshot(account.home.drivefs_dir());
 
-    RunOptions options;
-    options.env = home.env();
-    options.cwd = tmp.path();
-    const RunResult run = run_binary(kVantrel, {"--print-only", kAddress}, options);
+    const RunResult run = run_binary(kVantrel, {"--print-only", kAddress}, account.options());
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.err, c.err);
-    EXPECT_EQ(run.out, c.found ? fs::canonical(root + "/My Drive/A/42").string() + "\n" : "");
-    EXPECT_EQ(tree_snapshot(home.drivefs_dir()), before);
+    EXPECT_EQ(run.out,
+              c.found ? fs::canonical(account.root + "/My Drive/A/42").string() + "\n" : "");
+    EXPECT_EQ(tree_snapshot(account.home.drivefs_dir()), before);
   }
 }
 
@@ -185,8 +201,7 @@ TEST(BrokenDatabase, AFifoInItsPlaceIsReportedAndNeverWaitedOn) {
   // Each way in, run in the home, and what it shows of the unusable database.
   struct Way {
     const char* label;
-    std::function<RunResult(const DriveHome& home, const std::string& root, RunOptions options)>
-        run;
+    std::function<RunResult(const std::string& root, RunOptions options)> run;
     std::function<std::string(const RunResult& run, const std::string& log)> shows;
     int status;
     std::string expected;  // {msg}: SQLite's message; {db}: the database; {path}: the folder
@@ -199,18 +214,18 @@ TEST(BrokenDatabase, AFifoInItsPlaceIsReportedAndNeverWaitedOn) {
   }();
   const Way kWays[] = {
       {"--print-only",
-       [](const DriveHome&, const std::string&, RunOptions options) {
+       [](const std::string&, RunOptions options) {
          return run_binary(kVantrel, {"--print-only", kAddress}, options);
        },
        [](const RunResult& run, const std::string&) { return run.err; }, 1, kS9 + "{msg}\n"},
       {"--web",
-       [](const DriveHome&, const std::string& root, RunOptions options) {
+       [](const std::string& root, RunOptions options) {
          return run_binary(kVantrel, {"--web", root + "/My Drive/A/B"}, options);
        },
        [](const RunResult& run, const std::string&) { return run.err; }, 1, kS9 + "{msg}\n"},
       // A database that cannot be read is a warning while the client is not running.
       {"--doctor",
-       [](const DriveHome&, const std::string&, RunOptions options) {
+       [](const std::string&, RunOptions options) {
          return run_binary(kVantrel, {"--doctor"}, options);
        },
        [&](const RunResult& run, const std::string&) {
@@ -221,7 +236,7 @@ TEST(BrokenDatabase, AFifoInItsPlaceIsReportedAndNeverWaitedOn) {
        "読めません（{db}: {msg}）。Google Drive for Desktop を終了して起動し直してから、もう一度確"
        "かめてください"},
       {"the file manager's copy",
-       [](const DriveHome&, const std::string& root, RunOptions options) {
+       [](const std::string& root, RunOptions options) {
          return run_binary(kVantrelLink, {"--copy-web", "--", root + "/My Drive/A/B"}, options);
        },
        [](const RunResult&, const std::string& log) {
@@ -232,7 +247,7 @@ TEST(BrokenDatabase, AFifoInItsPlaceIsReportedAndNeverWaitedOn) {
        },
        1, "[S9] {path}: Drive メタデータを読めませんでした（Drive 再起動後に再試行）: {msg}"},
       {"the browser host",
-       [&](const DriveHome&, const std::string&, RunOptions options) {
+       [&](const std::string&, RunOptions options) {
          options.stdin_text = frame_request;
          return run_binary(kBrowserHost, {}, options);
        },
@@ -243,28 +258,22 @@ TEST(BrokenDatabase, AFifoInItsPlaceIsReportedAndNeverWaitedOn) {
   for (const Place& place : kPlaces) {
     for (const Way& way : kWays) {
       SCOPED_TRACE(std::string(place.label) + ", " + way.label);
-      TempDir tmp;
-      DriveHome home(tmp / "home", sys::Platform::other);
-      const std::string root = home.add_mount("a@example.com");
-      make_dirs(root + "/My Drive/A/B");
-      const std::string db = home.account_db_path(kAccount);
-      place.make(db);
-      RunOptions options;
-      options.env = home.env();
+      const OneAccount account("B");
+      place.make(account.db);
+      RunOptions options = account.options();
       options.env["PATH"] = fake_path();
-      options.env["VANTREL_FAKE_LOG"] = tmp / "fake.log";
-      options.cwd = tmp.path();
-      const RunResult run = way.run(home, root, options);
+      options.env["VANTREL_FAKE_LOG"] = account.tmp / "fake.log";
+      const RunResult run = way.run(account.root, options);
       EXPECT_EQ(run.status, way.status) << run.out << run.err;
       std::string expected = way.expected;
       for (const auto& [key, value] : {std::pair<std::string, std::string>{"{msg}", place.message},
-                                       {"{db}", db},
-                                       {"{path}", root + "/My Drive/A/B"}}) {
+                                       {"{db}", account.db},
+                                       {"{path}", account.root + "/My Drive/A/B"}}) {
         if (const size_t at = expected.find(key); at != std::string::npos) {
           expected.replace(at, key.size(), value);
         }
       }
-      EXPECT_EQ(way.shows(run, tmp / "fake.log"), expected);
+      EXPECT_EQ(way.shows(run, account.tmp / "fake.log"), expected);
     }
   }
 }
@@ -273,28 +282,21 @@ TEST(BrokenDatabase, AFifoInItsPlaceIsReportedAndNeverWaitedOn) {
 // its folder stay as they were. The snapshots are taken outside the lock: reading the file
 // here would drop this process's lock on it.
 TEST(BrokenDatabase, LockedByAnotherProcess) {
-  TempDir tmp;
-  DriveHome home(tmp / "home", sys::Platform::other);
-  const std::string root = home.add_mount("a@example.com");
-  make_dirs(root + "/My Drive/A/B");
-  const std::string db = home.account_db_path(kAccount);
-  make_good_db(db, Journal::rollback);
-  const auto before = tree_snapshot(home.drivefs_dir());
+  const OneAccount account("B");
+  make_good_db(account.db, Journal::rollback);
+  const auto before = tree_snapshot(account.home.drivefs_dir());
 
   RunResult run;
   {
-    MetadataDb client(db, Journal::rollback);
+    MetadataDb client(account.db, Journal::rollback);
     client.exec("BEGIN EXCLUSIVE");
     client.exec("UPDATE items SET starred = 1");
-    RunOptions options;
-    options.env = home.env();
-    options.cwd = tmp.path();
-    run = run_binary(kVantrel, {"--print-only", kAddress}, options);
+    run = run_binary(kVantrel, {"--print-only", kAddress}, account.options());
     client.exec("ROLLBACK");
   }
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, kS9 + "database is locked\n");
-  EXPECT_EQ(tree_snapshot(home.drivefs_dir()), before);
+  EXPECT_EQ(tree_snapshot(account.home.drivefs_dir()), before);
 }
 
 }  // namespace
