@@ -195,7 +195,8 @@ class LookalikeHome {
              "My Drive/Old/Marketing/", "Shared drives/Team/report.pdf",
              "Shared drives/Team/budget.xlsx", "Shared drives/Marketing/",
              "My Drive/" + sys::to_nfd(mixed) + "/", ".shortcut-targets-by-id/1Linked/Linked/",
-             ".shortcut-targets-by-id/1Linked/Child/"});
+             ".shortcut-targets-by-id/1Linked/Child/", "My Drive/K.txt", "My Drive/a;b/",
+             "My Drive/神社/"});
     build_tree(b_, {"My Drive/Colab Notebooks/", "My Drive/Only B/"});
     const std::string db_a = home_.account_db_path("118020937151236541221");
     {
@@ -207,6 +208,11 @@ class LookalikeHome {
       db.add_file("1MyBudget", "budget.xlsx", team);
       db.add_folder("1OldMarketing", "Marketing", db.add_folder("1Old", "Old", my_drive));
       db.add_folder("1Mixed", mixed, my_drive);
+      // Stored with a code point whose every normal form is another one: KELVIN SIGN (K),
+      // GREEK QUESTION MARK (;), a CJK compatibility ideograph (神).
+      db.add_file("1Kelvin", "\u212A.txt", my_drive);
+      db.add_folder("1Question", "a\u037Eb", my_drive);
+      db.add_folder("1Shrine", "\uFA19社", my_drive);
       const std::int64_t shared = db.add_folder("0ATeam", "Team");
       db.add(
           {.id = "1DeletedBudget", .title = "budget.xlsx", .parent = shared, .is_tombstone = true});
@@ -277,6 +283,9 @@ TEST(WebAddress, TheItemAtThePathOrNothing) {
         {a + "/My Drive/Team/report.pdf", 0, kFile + "1MyReport/view\n", ""},
         // Stored in a mixed normal form, decomposed on disk.
         {a + "/My Drive/" + sys::to_nfd("Cafe\u0301 \u30AC"), 0, kFolders + "1Mixed\n", ""},
+        {a + "/My Drive/K.txt", 0, kFile + "1Kelvin/view\n", ""},
+        {a + "/My Drive/a;b", 0, kFolders + "1Question\n", ""},
+        {a + "/My Drive/神社", 0, kFolders + "1Shrine\n", ""},
         // In a shortcut's target: a folder named like the target is not the target.
         {a + "/.shortcut-targets-by-id/1Linked/Linked", 1, "",
          unknown + a + "/.shortcut-targets-by-id/1Linked/Linked\n"},
@@ -295,6 +304,13 @@ TEST(WebAddress, TheItemAtThePathOrNothing) {
       EXPECT_EQ(back.out, (is_file ? c.path.substr(0, c.path.rfind('/')) : c.path) + "\n")
           << back.err;
     }
+    // The same names found in one scan of the table for several paths.
+    const RunResult several =
+        home.run(binary.path, {"--web", a + "/My Drive/K.txt", a + "/My Drive/a;b",
+                               a + "/My Drive/神社", home.b() + "/My Drive/Only B"});
+    EXPECT_EQ(several.out, kFile + "1Kelvin/view\n" + kFolders + "1Question\n" + kFolders +
+                               "1Shrine\n" + kFolders + "1OnlyB\n")
+        << several.err;
   }
 }
 

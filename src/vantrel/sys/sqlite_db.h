@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -63,6 +65,11 @@ class SqliteDb {
   /// `name`: it maps a text to a text and always gives the same result for the same text; a
   /// null argument gives null. Throws SqliteError.
   void add_text_function(std::string_view name, std::string (*fn)(std::string_view));
+  /// Makes `test` callable in this connection's statements as the one-argument SQL function
+  /// `name`: 1 when it holds for the argument's text (bytes as stored, read in place), 0 when
+  /// not; a null argument gives null. The handle keeps `test` until it closes; naming `name`
+  /// again replaces the test. Throws SqliteError.
+  void add_predicate(std::string_view name, std::function<bool(std::string_view)> test);
   /// Closes the connection now; the handle can no longer be queried. Never fails.
   void close() noexcept;
 
@@ -74,6 +81,8 @@ class SqliteDb {
 
   sqlite3* db_ = nullptr;
   std::unordered_map<std::string, sqlite3_stmt*> statements_;
+  std::unordered_map<std::string, std::unique_ptr<std::function<bool(std::string_view)>>>
+      predicates_;
 };
 
 /// Makes every file SQLite opens from now on be opened without waiting and kept only when it
