@@ -1,7 +1,7 @@
 // Name variants and the joining of names on any bytes (names split at line feeds, the first
-// line being the root): the name as written comes first, no variant repeats, every variant
-// has the same normal forms as the name, and the joined paths keep the cap of 32 with the
-// unchanged path first.
+// line being the root, which does not exist): the name as written comes first, no variant
+// repeats, every variant has the same normal forms as the name, and with nothing on disk the
+// joined paths are the names as written, the last name in each of its forms.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -53,23 +53,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (end == std::string_view::npos || lines.size() == 12) break;
     start = end + 1;
   }
-  const std::string root = "/r" + lines[0];
+  // Below a folder that does not exist: each level of the path must exist to be walked.
+  const std::string root = "/vantrel-fuzz-missing/" + lines[0];
   const std::vector<std::string> parts(lines.begin() + 1, lines.end());
   const std::vector<std::string> joined = _joinpath_variants(root, parts);
-  FUZZ_CHECK(!joined.empty() && joined.size() <= 32 && unique(joined), input);
+  FUZZ_CHECK(!joined.empty() && joined.size() <= 3 && unique(joined), input);
 
   std::string as_written = root;
-  size_t expected_count = 1;
   bool plain_names = true;
   for (const std::string& part : parts) {
     as_written = vantrel::sys::join(as_written, part);
-    expected_count = std::min<size_t>(32, expected_count * _norm_variants(part).size());
     plain_names = plain_names && !part.empty() && part.find('/') == std::string::npos;
   }
   FUZZ_CHECK(joined[0] == as_written, input);
   if (plain_names) {
-    // Names without separators cannot make two joins meet, so nothing is dropped but the cap.
-    FUZZ_CHECK(joined.size() == expected_count, input);
+    // Names without separators cannot make two joins meet: below the missing root, one path
+    // per form of the last name.
+    FUZZ_CHECK(joined.size() == (parts.empty() ? 1 : _norm_variants(parts.back()).size()), input);
     for (const std::string& path : joined) {
       FUZZ_CHECK(path.starts_with(root), input);
       FUZZ_CHECK(vantrel::sys::components(path).size() ==

@@ -2,10 +2,12 @@
 // status, and leaves every file of the client's folder exactly as it was.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "support/metadata_fixture.h"
 #include "support/snapshot.h"
@@ -42,6 +44,28 @@ void make_good_db(const std::string& path, Journal journal) {
   const std::int64_t top = db.add_folder("0AMyDriveRoot", "My Drive");
   db.add_folder("1FolderB", "B", db.add_folder("1FolderA", "A", top));
 }
+
+// A home with one mount whose My Drive holds the folder A/`leaf`, the path of its account's
+// database, and the options that run a binary in it.
+struct OneAccount {
+  explicit OneAccount(const std::string& leaf)
+      : home(tmp / "home", sys::Platform::other),
+        root(home.add_mount("a@example.com")),
+        db(home.account_db_path(kAccount)) {
+    make_dirs(root + "/My Drive/A/" + leaf);
+  }
+  RunOptions options() const {
+    RunOptions options;
+    options.env = home.env();
+    options.cwd = tmp.path();
+    return options;
+  }
+
+  TempDir tmp;
+  DriveHome home;
+  std::string root;
+  std::string db;
+};
 
 TEST(BrokenDatabase, EachEndsAsDocumentedAndNothingIsWritten) {
   struct Case {
@@ -122,22 +146,135 @@ TEST(BrokenDatabase, EachEndsAsDocumentedAndNothingIsWritten) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.label);
-    TempDir tmp;
-    DriveHome home(tmp / "home", sys::Platform::other);
-    const std::string root = home.add_mount("a@example.com");
-    make_dirs(root + "/My Drive/A/42");
-    const std::string db = home.account_db_path(kAccount);
-    c.make(db);
-    const auto before = tree_snapshot(home.drivefs_dir());
+    const OneAccount account("42");
+    c.make(account.db);
+    const auto before = tree_snapshot(account.home.drivefs_dir());
 
-    RunOptions options;
-    options.env = home.env();
-    options.cwd = tmp.path();
-    const RunResult run = run_binary(kVantrel, {"--print-only", kAddress}, options);
+    const RunResult run = run_binary(kVantrel, {"--print-only", kAddress}, account.options());
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.err, c.err);
-    EXPECT_EQ(run.out, c.found ? fs::canonical(root + "/My Drive/A/42").string() + "\n" : "");
-    EXPECT_EQ(tree_snapshot(home.drivefs_dir()), before);
+    EXPECT_EQ(run.out,
+              c.found ? fs::canonical(account.root + "/My Drive/A/42").string() + "\n" : "");
+    EXPECT_EQ(tree_snapshot(account.home.drivefs_dir()), before);
+  }
+}
+
+// `path` replaced by a FIFO, which no process ever writes: opening it to read would wait for
+// ever.
+void make_fifo(const std::string& path) {
+  fs::remove(path);
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;
+}
+
+// A FIFO in the place of the database or of one of its side files: every way in reports the
+// database as unusable, as it does the others, and none waits.
+TEST(BrokenDatabase, AFifoInItsPlaceIsReportedAndNeverWaitedOn) {
+  if (on_windows()) GTEST_SKIP() << "no FIFOs in a folder on Windows";
+  const std::string kUnopenable = "unable to open database file";
+  struct Place {
+    const char* label;
+    std::function<void(const std::string& db)> make;
+    std::string message;  // SQLite's
+  };
+  const Place kPlaces[] = {
+      {"the database", [](const std::string& db) { make_fifo(db); }, kUnopenable},
+      // A journal beside the database may need rolling back, which a reader cannot do.
+      {"its -journal",
+       [](const std::string& db) {
+         make_good_db(db, Journal::rollback);
+         make_fifo(db + "-journal");
+       },
+       "attempt to write a readonly database"},
+      {"its -wal",
+       [](const std::string& db) {
+         make_good_db(db, Journal::wal_open);
+         make_fifo(db + "-wal");
+       },
+       kUnopenable},
+      {"its -shm",
+       [](const std::string& db) {
+         make_good_db(db, Journal::wal_open);
+         make_fifo(db + "-shm");
+       },
+       kUnopenable},
+  };
+  // Each way in, run in the home, and what it shows of the unusable database.
+  struct Way {
+    const char* label;
+    std::function<RunResult(const std::string& root, RunOptions options)> run;
+    std::function<std::string(const RunResult& run, const std::string& log)> shows;
+    int status;
+    std::string expected;  // {msg}: SQLite's message; {db}: the database; {path}: the folder
+  };
+  const std::string frame_request = [] {
+    const std::string json = "{\"url\": \"" + kAddress + "\", \"open\": \"none\"}";
+    std::string out(4, '\0');
+    out[0] = static_cast<char>(json.size());
+    return out + json;
+  }();
+  const Way kWays[] = {
+      {"--print-only",
+       [](const std::string&, RunOptions options) {
+         return run_binary(kVantrel, {"--print-only", kAddress}, options);
+       },
+       [](const RunResult& run, const std::string&) { return run.err; }, 1, kS9 + "{msg}\n"},
+      {"--web",
+       [](const std::string& root, RunOptions options) {
+         return run_binary(kVantrel, {"--web", root + "/My Drive/A/B"}, options);
+       },
+       [](const RunResult& run, const std::string&) { return run.err; }, 1, kS9 + "{msg}\n"},
+      // A database that cannot be read is a warning while the client is not running.
+      {"--doctor",
+       [](const std::string&, RunOptions options) {
+         return run_binary(kVantrel, {"--doctor"}, options);
+       },
+       [&](const RunResult& run, const std::string&) {
+         const size_t at = run.out.find("読めません（");
+         return at == std::string::npos ? run.out : run.out.substr(at, run.out.find('\n', at) - at);
+       },
+       0,
+       "読めません（{db}: {msg}）。Google Drive for Desktop を終了して起動し直してから、もう一度確"
+       "かめてください"},
+      {"the file manager's copy",
+       [](const std::string& root, RunOptions options) {
+         return run_binary(kVantrelLink, {"--copy-web", "--", root + "/My Drive/A/B"}, options);
+       },
+       [](const RunResult&, const std::string& log) {
+         for (const FakeCall& call : read_fake_log(log)) {
+           if (call.front() == "notify-send") return call.back();
+         }
+         return std::string("(no notification)");
+       },
+       1, "[S9] {path}: Drive メタデータを読めませんでした（Drive 再起動後に再試行）: {msg}"},
+      {"the browser host",
+       [&](const std::string&, RunOptions options) {
+         options.stdin_text = frame_request;
+         return run_binary(kBrowserHost, {}, options);
+       },
+       [](const RunResult& run, const std::string&) { return run.out.substr(4); }, 1,
+       "{\"ok\": false, \"code\": \"S9\", \"message\": \"Drive "
+       "メタデータを読めませんでした（Drive 再起動後に再試行）: {msg}\"}"},
+  };
+  for (const Place& place : kPlaces) {
+    for (const Way& way : kWays) {
+      SCOPED_TRACE(std::string(place.label) + ", " + way.label);
+      const OneAccount account("B");
+      place.make(account.db);
+      RunOptions options = account.options();
+      options.env["PATH"] = fake_path();
+      options.env["VANTREL_FAKE_LOG"] = account.tmp / "fake.log";
+      const RunResult run = way.run(account.root, options);
+      EXPECT_EQ(run.status, way.status) << run.out << run.err;
+      std::string expected = way.expected;
+      for (const auto& [key, value] : {std::pair<std::string, std::string>{"{msg}", place.message},
+                                       {"{db}", account.db},
+                                       {"{path}", account.root + "/My Drive/A/B"}}) {
+        if (const size_t at = expected.find(key); at != std::string::npos) {
+          expected.replace(at, key.size(), value);
+        }
+      }
+      EXPECT_EQ(way.shows(run, account.tmp / "fake.log"), expected);
+    }
   }
 }
 
@@ -145,28 +282,21 @@ TEST(BrokenDatabase, EachEndsAsDocumentedAndNothingIsWritten) {
 // its folder stay as they were. The snapshots are taken outside the lock: reading the file
 // here would drop this process's lock on it.
 TEST(BrokenDatabase, LockedByAnotherProcess) {
-  TempDir tmp;
-  DriveHome home(tmp / "home", sys::Platform::other);
-  const std::string root = home.add_mount("a@example.com");
-  make_dirs(root + "/My Drive/A/B");
-  const std::string db = home.account_db_path(kAccount);
-  make_good_db(db, Journal::rollback);
-  const auto before = tree_snapshot(home.drivefs_dir());
+  const OneAccount account("B");
+  make_good_db(account.db, Journal::rollback);
+  const auto before = tree_snapshot(account.home.drivefs_dir());
 
   RunResult run;
   {
-    MetadataDb client(db, Journal::rollback);
+    MetadataDb client(account.db, Journal::rollback);
     client.exec("BEGIN EXCLUSIVE");
     client.exec("UPDATE items SET starred = 1");
-    RunOptions options;
-    options.env = home.env();
-    options.cwd = tmp.path();
-    run = run_binary(kVantrel, {"--print-only", kAddress}, options);
+    run = run_binary(kVantrel, {"--print-only", kAddress}, account.options());
     client.exec("ROLLBACK");
   }
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, kS9 + "database is locked\n");
-  EXPECT_EQ(tree_snapshot(home.drivefs_dir()), before);
+  EXPECT_EQ(tree_snapshot(account.home.drivefs_dir()), before);
 }
 
 }  // namespace

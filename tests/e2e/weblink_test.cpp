@@ -195,7 +195,8 @@ class LookalikeHome {
              "My Drive/Old/Marketing/", "Shared drives/Team/report.pdf",
              "Shared drives/Team/budget.xlsx", "Shared drives/Marketing/",
              "My Drive/" + sys::to_nfd(mixed) + "/", ".shortcut-targets-by-id/1Linked/Linked/",
-             ".shortcut-targets-by-id/1Linked/Child/"});
+             ".shortcut-targets-by-id/1Linked/Child/", "My Drive/K.txt", "My Drive/a;b/",
+             "My Drive/神社/"});
     build_tree(b_, {"My Drive/Colab Notebooks/", "My Drive/Only B/"});
     const std::string db_a = home_.account_db_path("118020937151236541221");
     {
@@ -207,6 +208,11 @@ class LookalikeHome {
       db.add_file("1MyBudget", "budget.xlsx", team);
       db.add_folder("1OldMarketing", "Marketing", db.add_folder("1Old", "Old", my_drive));
       db.add_folder("1Mixed", mixed, my_drive);
+      // Stored with a code point whose every normal form is another one: KELVIN SIGN (K),
+      // GREEK QUESTION MARK (;), a CJK compatibility ideograph (神).
+      db.add_file("1Kelvin", "\u212A.txt", my_drive);
+      db.add_folder("1Question", "a\u037Eb", my_drive);
+      db.add_folder("1Shrine", "\uFA19社", my_drive);
       const std::int64_t shared = db.add_folder("0ATeam", "Team");
       db.add(
           {.id = "1DeletedBudget", .title = "budget.xlsx", .parent = shared, .is_tombstone = true});
@@ -277,6 +283,9 @@ TEST(WebAddress, TheItemAtThePathOrNothing) {
         {a + "/My Drive/Team/report.pdf", 0, kFile + "1MyReport/view\n", ""},
         // Stored in a mixed normal form, decomposed on disk.
         {a + "/My Drive/" + sys::to_nfd("Cafe\u0301 \u30AC"), 0, kFolders + "1Mixed\n", ""},
+        {a + "/My Drive/K.txt", 0, kFile + "1Kelvin/view\n", ""},
+        {a + "/My Drive/a;b", 0, kFolders + "1Question\n", ""},
+        {a + "/My Drive/神社", 0, kFolders + "1Shrine\n", ""},
         // In a shortcut's target: a folder named like the target is not the target.
         {a + "/.shortcut-targets-by-id/1Linked/Linked", 1, "",
          unknown + a + "/.shortcut-targets-by-id/1Linked/Linked\n"},
@@ -294,6 +303,74 @@ TEST(WebAddress, TheItemAtThePathOrNothing) {
       const bool is_file = c.out.starts_with(kFile);
       EXPECT_EQ(back.out, (is_file ? c.path.substr(0, c.path.rfind('/')) : c.path) + "\n")
           << back.err;
+    }
+    // The same names found in one scan of the table for several paths.
+    const RunResult several =
+        home.run(binary.path, {"--web", a + "/My Drive/K.txt", a + "/My Drive/a;b",
+                               a + "/My Drive/神社", home.b() + "/My Drive/Only B"});
+    EXPECT_EQ(several.out, kFile + "1Kelvin/view\n" + kFolders + "1Question\n" + kFolders +
+                               "1Shrine\n" + kFolders + "1OnlyB\n")
+        << several.err;
+  }
+}
+
+// A chain of 20 Japanese names, each with a composed and a decomposed form, stored in one
+// form and on disk in the other: the address opens the item itself, and the item's path gives
+// the address back; with the item missing on disk, the fallback opens its folder above.
+TEST(WebAddress, DeepChainInTheOtherNormalForm) {
+  if (on_windows()) GTEST_SKIP() << "the fixture names hold no drive letter";
+  const std::string fallback_note =
+      "[note] 対象は未同期の可能性があるため、存在する親フォルダを開きます。\n";
+  struct Case {
+    const char* label;
+    std::string (*stored)(std::string_view);
+    std::string (*on_disk)(std::string_view);
+  };
+  const Case kCases[] = {
+      {"stored decomposed, composed on disk", sys::to_nfd, sys::to_nfc},
+      {"stored composed, decomposed on disk", sys::to_nfc, sys::to_nfd},
+  };
+  for (const Binary& binary : kBinaries) {
+    for (const Case& c : kCases) {
+      SCOPED_TRACE(std::string(binary.label) + ", " + c.label);
+      TempDir tmp;
+      DriveHome home(tmp / "home", binary.platform);
+      const std::string root = home.add_mount("a@example.com");
+      std::string folder = root + "/My Drive";
+      std::string parent;
+      {
+        MetadataDb db(home.account_db_path("118020937151236541221"));
+        std::int64_t id = db.add_folder("0AMyDrive", "My Drive");
+        for (int level = 1; level <= 20; ++level) {
+          const std::string name = std::string(level % 2 == 0 ? "ドキュメント" : "ガイド") + "第" +
+                                   std::to_string(level) + "部";
+          id = db.add_folder(level == 20 ? "1DeepItem" : "1Deep" + std::to_string(level),
+                             c.stored(name), id);
+          parent = folder;
+          folder += "/" + c.on_disk(name);
+        }
+        db.add_folder("1DeepMissing", c.stored("ガイド"), id);
+      }
+      make_dirs(folder);
+      RunOptions options;
+      options.env = home.env();
+      options.cwd = tmp.path();
+      const RunResult forward =
+          run_binary(binary.path, {"--print-only", kFolders + "1DeepItem"}, options);
+      EXPECT_EQ(forward.status, 0) << forward.err;
+      EXPECT_EQ(forward.out, folder + "\n");
+      EXPECT_EQ(forward.err, "");
+      const RunResult web = run_binary(binary.path, {"--web", folder}, options);
+      EXPECT_EQ(web.status, 0) << web.err;
+      EXPECT_EQ(web.out, kFolders + "1DeepItem\n");
+      EXPECT_EQ(web.err, "");
+      const RunResult up = run_binary(binary.path, {"--web", parent}, options);
+      EXPECT_EQ(up.out, kFolders + "1Deep19\n") << up.err;
+      const RunResult missing =
+          run_binary(binary.path, {"--print-only", kFolders + "1DeepMissing"}, options);
+      EXPECT_EQ(missing.status, 0) << missing.err;
+      EXPECT_EQ(missing.out, folder + "\n");
+      EXPECT_EQ(missing.err, fallback_note);
     }
   }
 }

@@ -2,8 +2,7 @@
 // drive, and a metadata database of 500,000 items in WAL mode (with its -wal and -shm files,
 // as while the client runs) holding
 //   1BenchDeepFolder  a folder 20 levels below My Drive, Japanese names stored decomposed
-//                     (NFD) in the database; on disk decomposed too, but for the last three
-//                     names, composed (NFC), as the name variants reach them;
+//                     (NFD) in the database and composed (NFC) on disk, every one of them;
 //   1BenchWorstCase   a folder 64 levels deep whose every name has two forms (32 paths per
 //                     suffix), with nothing below the mount root on disk: the parent
 //                     fallback walks up all 64 levels.
@@ -69,13 +68,13 @@ int main(int argc, char** argv) {
   const std::int64_t team = add("0ABenchTeamDrive", "チーム", true, std::nullopt);
   add("1BenchTeamDesign", "設計", true, team);
 
-  // The deep folder, stored decomposed; on disk composed only at the bottom.
+  // The deep folder, stored decomposed; on disk composed.
   std::optional<std::int64_t> parent = my_drive;
   std::string on_disk = root1 + "/" + to_nfd("マイドライブ");
   for (int level = 1; level <= 20; ++level) {
     const std::string id = level == 20 ? "1BenchDeepFolder" : "1BenchDeep" + std::to_string(level);
     parent = add(id, to_nfd(_deep_name(level)), true, parent);
-    on_disk += "/" + (level > 17 ? _deep_name(level) : to_nfd(_deep_name(level)));
+    on_disk += "/" + _deep_name(level);
   }
   std::filesystem::create_directories(on_disk);
   // The worst case: 64 levels, nothing on disk below the mount root.
@@ -94,9 +93,9 @@ int main(int argc, char** argv) {
     if (i % 100 == 0) {
       const std::string title = "フォルダ " + std::to_string(i);
       folder = add("1BenchFolder" + std::to_string(i), title, true, i % 700 == 0 ? team : my_drive);
-      folder_on_disk =
-          (i % 700 == 0 ? root1 + "/共有ドライブ/チーム/" : root1 + "/" + to_nfd("マイドライブ") + "/") +
-          title;
+      folder_on_disk = (i % 700 == 0 ? root1 + "/共有ドライブ/チーム/"
+                                     : root1 + "/" + to_nfd("マイドライブ") + "/") +
+                       title;
     } else {
       last_file = folder_on_disk + "/ファイル " + std::to_string(i) + ".pdf";
       add("1BenchFile" + std::to_string(i), "ファイル " + std::to_string(i) + ".pdf", false,

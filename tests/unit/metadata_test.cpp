@@ -150,31 +150,33 @@ TEST_F(Lookup, TriesNameVariantsAndShorterSuffixes) {
   }
 }
 
-TEST_F(Lookup, KeepsThe32PathsInWhichTheTopNamesAreAsStored) {
-  // Six names with two forms each: 64 combinations, of which the 32 with the first name as
-  // stored are tried.
-  const auto names = [](const std::string& kana_nfc, bool nfd) {
+TEST_F(Lookup, FindsAChainWhicheverOfItsLevelsDifferInNormalForm) {
+  // Six names with two forms each, stored composed: on disk one of them decomposed, the top
+  // one or the bottom one, or every one of them.
+  const auto names = [](const std::string& kana_nfc) {
     std::vector<std::string> out{"My Drive"};
-    for (int i = 1; i <= 6; ++i)
-      out.push_back((nfd ? sys::to_nfd(kana_nfc) : kana_nfc) + std::to_string(i));
+    for (int i = 1; i <= 6; ++i) out.push_back(kana_nfc + std::to_string(i));
     return out;
   };
-  const auto on_disk = [&](std::vector<std::string> names, size_t other_form) {
+  const auto on_disk = [&](std::vector<std::string> names, size_t first, size_t last) {
     std::string path = root;
-    names[other_form] = sys::to_nfd(names[other_form]);
+    for (size_t i = first; i <= last; ++i) names[i] = sys::to_nfd(names[i]);
     for (const std::string& name : names) path += "/" + name;
     make_dirs(path);
     return path;
   };
   MetadataDb db(home.account_db_path(kAccount1));
-  chain(db, names("\xE3\x82\xAC", false), "1LastInOtherForm");   // ガ
-  chain(db, names("\xE3\x82\xAE", false), "1FirstInOtherForm");  // ギ
+  chain(db, names("\xE3\x82\xAC"), "1LastInOtherForm");   // ガ
+  chain(db, names("\xE3\x82\xAE"), "1FirstInOtherForm");  // ギ
+  chain(db, names("\xE3\x82\xB0"), "1AllInOtherForm");    // グ
   db.close();
-  const std::string last = on_disk(names("\xE3\x82\xAC", false), 6);
-  on_disk(names("\xE3\x82\xAE", false), 1);
+  const std::string last = on_disk(names("\xE3\x82\xAC"), 6, 6);
+  const std::string first = on_disk(names("\xE3\x82\xAE"), 1, 1);
+  const std::string all = on_disk(names("\xE3\x82\xB0"), 1, 6);
 
   EXPECT_EQ(resolve(folder("1LastInOtherForm"), false).path, last);
-  EXPECT_EQ(failure(folder("1FirstInOtherForm"), false).first, "S4");
+  EXPECT_EQ(resolve(folder("1FirstInOtherForm"), false).path, first);
+  EXPECT_EQ(resolve(folder("1AllInOtherForm"), false).path, all);
 }
 
 TEST_F(Lookup, FindsSharedDriveItemsUnderTheSharedDrivesFolder) {

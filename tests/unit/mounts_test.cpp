@@ -10,7 +10,9 @@
 #include "support/testing.h"
 #include "vantrel/errors.h"
 #include "vantrel/resolve/footprint.h"
+#include "vantrel/sys/fs.h"
 #include "vantrel/sys/platform.h"
+#include "vantrel/sys/unicode.h"
 
 namespace vantrel::resolve {
 namespace {
@@ -320,36 +322,55 @@ TEST(NormVariants, AsWrittenThenNfcThenNfd) {
   }
 }
 
-TEST(JoinpathVariants, FirstNamesVarySlowestAndTheCapKeepsThem) {
-  using vantrel::testing::native_path;
-  const std::string do_nfd = "\xE3\x83\x88\xE3\x82\x99";
-  const std::string bu_nfd = "\xE3\x83\x95\xE3\x82\x99";
-  EXPECT_EQ(_joinpath_variants(native_path("/r"), {}), std::vector<std::string>{native_path("/r")});
-  EXPECT_EQ(_joinpath_variants(native_path("/r"), {"a", "b"}),
-            std::vector<std::string>{native_path("/r/a/b")});
-  EXPECT_EQ(_joinpath_variants(native_path("/r"), {"ド", "ブ"}),
-            (std::vector<std::string>{native_path("/r/ド/ブ"), native_path("/r/ド/" + bu_nfd),
-                                      native_path("/r/" + do_nfd + "/ブ"),
-                                      native_path("/r/" + do_nfd + "/" + bu_nfd)}));
-
-  // Six names with distinct NFD forms: 64 combinations cut to the 32 with the first name
-  // as written, in order, without duplicates.
-  const std::vector<std::string> parts = {"ド", "ブ", "ド", "ブ", "ド", "ブ"};
-  const std::vector<std::string> paths = _joinpath_variants(native_path("/r"), parts);
-  ASSERT_EQ(paths.size(), 32u);
-  EXPECT_EQ(paths.front(), native_path("/r/ド/ブ/ド/ブ/ド/ブ"));
-  EXPECT_EQ(paths.back(), native_path("/r/ド/" + bu_nfd + "/" + do_nfd + "/" + bu_nfd + "/" +
-                                      do_nfd + "/" + bu_nfd));
-  for (const std::string& path : paths) {
-    EXPECT_TRUE(path.starts_with(native_path("/r/ド/"))) << path;
+// The chain is matched level by level against what is on disk: at each inner level the forms
+// that are folders, in the order of the name variants; below a missing folder only the names
+// as written; at the last level every form.
+TEST(JoinpathVariants, FollowsTheFormsOnDiskLevelByLevel) {
+  const std::string do_nfd = "\xE3\x83\x88\xE3\x82\x99";  // ド decomposed
+  const std::string bu_nfd = "\xE3\x83\x95\xE3\x82\x99";  // ブ decomposed
+  std::vector<std::string> deep_nfd;                      // 20 names, each with two forms
+  std::string deep_nfc_dir;
+  for (int level = 0; level < 20; ++level) {
+    const std::string name = std::string(level % 2 == 0 ? "ド" : "ブ") + std::to_string(level);
+    deep_nfd.push_back(sys::to_nfd(name));
+    deep_nfc_dir += name + "/";
   }
-  std::vector<std::string> sorted = paths;
-  std::sort(sorted.begin(), sorted.end());
-  EXPECT_EQ(std::unique(sorted.begin(), sorted.end()), sorted.end());
-
-  // Names with three variants: the cap holds after every name, not only at the end.
-  const std::string mixed = "ド" + bu_nfd;
-  EXPECT_EQ(_joinpath_variants(native_path("/r"), {mixed, mixed, mixed, mixed}).size(), 32u);
+  std::string deep_nfc_parent =
+      deep_nfc_dir.substr(0, deep_nfc_dir.rfind('/', deep_nfc_dir.size() - 2) + 1);
+  const std::string last_nfd = deep_nfd.back();
+  struct Case {
+    const char* label;
+    std::vector<std::string> disk;  // below the root
+    std::vector<std::string> parts;
+    std::vector<std::string> expected;  // below the root
+  };
+  const Case kCases[] = {
+      {"no names", {}, {}, {""}},
+      {"nothing on disk, one name: every form", {}, {"ド"}, {"ド", do_nfd}},
+      {"nothing on disk: the names as written", {}, {"ド", "ブ"}, {"ド/ブ"}},
+      {"stored decomposed, composed on disk", {"ド/"}, {do_nfd, bu_nfd}, {"ド/" + bu_nfd, "ド/ブ"}},
+      {"a folder holding both forms: both, as written first",
+       {"ド/", do_nfd + "/"},
+       {"ド", "ブ"},
+       {"ド/ブ", "ド/" + bu_nfd, do_nfd + "/ブ", do_nfd + "/" + bu_nfd}},
+      {"a file where a folder should be", {"ド"}, {"ド", "ブ"}, {"ド/ブ"}},
+      {"missing halfway: as written below it", {"ド/"}, {"ド", "ブ", "ド"}, {"ド/ブ/ド"}},
+      {"twenty levels decomposed, composed on disk",
+       {deep_nfc_dir},
+       deep_nfd,
+       {deep_nfc_parent + last_nfd, deep_nfc_dir.substr(0, deep_nfc_dir.size() - 1)}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    TempDir tmp;
+    const std::string root = tmp / "r";
+    build_tree(root, c.disk);
+    std::vector<std::string> expected;
+    for (const std::string& path : c.expected) {
+      expected.push_back(path.empty() ? root : sys::join(root, path));
+    }
+    EXPECT_EQ(_joinpath_variants(root, c.parts), expected);
+  }
 }
 
 }  // namespace

@@ -78,5 +78,29 @@ TEST(SqliteDb, OpensPathsHoldingUriCharactersAndNeverCreatesADatabase) {
   EXPECT_FALSE(std::filesystem::exists(tmp / "missing.db"));
 }
 
+// A predicate sees each stored value's text (a number as its digits), gives null for null, and
+// naming it again replaces the test in statements already prepared.
+TEST(SqliteDb, PredicatesSeeTheStoredTextAndCanBeReplaced) {
+  TempDir tmp;
+  const std::string path = tmp / "metadata_sqlite_db";
+  {
+    MetadataDb db(path, Journal::rollback);
+    db.exec(
+        "CREATE TABLE t (k INTEGER PRIMARY KEY, id TEXT, title);"
+        "INSERT INTO t VALUES (1, 'a', 'a'), (2, 'b', 42), (3, 'c', NULL)");
+  }
+  SqliteDb con = SqliteDb::open_read_only(path);
+  constexpr std::string_view kCount = "SELECT count(*), sum(p(title) IS NULL) FROM t WHERE k > ?";
+  con.add_predicate("p", [](std::string_view title) { return title == "a"; });
+  std::optional<SqliteRow> row = con.query_one(kCount, std::int64_t{0});
+  EXPECT_EQ((*row)[0].integer, 3);
+  EXPECT_EQ((*row)[1].integer, 1);
+  row = con.query_one("SELECT count(*) FROM t WHERE p(title) AND k > ?", std::int64_t{0});
+  EXPECT_EQ(row->front().integer, 1);
+  con.add_predicate("p", [](std::string_view title) { return title == "42"; });
+  row = con.query_one("SELECT group_concat(id) FROM t WHERE p(title) AND k > ?", std::int64_t{0});
+  EXPECT_EQ(row->front().text, "b");
+}
+
 }  // namespace
 }  // namespace vantrel::sys

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "support/testing.h"
+#include "vantrel/sys/text.h"
+
 namespace vantrel::sys {
 namespace {
 
@@ -54,6 +59,46 @@ TEST(UpperSimple, MapsEachCodePointAlone) {
     SCOPED_TRACE(c.in);
     EXPECT_EQ(to_upper_simple(c.in), c.out);
   }
+}
+
+// is_nfd answers what to_nfd would: for texts whose marks are in or out of their canonical
+// order, and for every code point alone.
+TEST(Normalization, IsNfdAgreesWithTheDecomposition) {
+  struct Case {
+    const char* name;
+    std::string text;
+    bool expected;
+  };
+  const Case kCases[] = {
+      {"empty", "", true},
+      {"ASCII", "abc K;`", true},
+      {"kana composed", kNfc, false},
+      {"kana decomposed", kNfd, true},
+      {"marks in order (220, 230)", "a\u0316\u0301", true},
+      {"marks out of order (230, 220)", "a\u0301\u0316", false},
+      {"a singleton (KELVIN SIGN)", "\u212A", false},
+      {"a compatibility ideograph", "\uFA19", false},
+      {"a Hangul syllable", "\uAC00", false},
+      {"Hangul jamo", "\u1100\u1161", true},
+      {"not UTF-8", "\xFF\xE3\x82", true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(is_nfd(c.text), c.expected);
+    EXPECT_EQ(to_nfd(c.text) == c.text, c.expected);
+  }
+  // Windows answers through NormalizeString itself.
+  if (testing::on_windows()) return;
+  int disagreements = 0;
+  for (char32_t cp = 0; cp <= 0x10FFFF; ++cp) {
+    if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+    std::string text;
+    utf8_append(text, cp);
+    if (is_nfd(text) != (to_nfd(text) == text) && ++disagreements <= 5) {
+      ADD_FAILURE() << "U+" << std::hex << static_cast<unsigned>(cp);
+    }
+  }
+  EXPECT_EQ(disagreements, 0);
 }
 
 }  // namespace

@@ -78,6 +78,20 @@ class Probes {
  public:
   bool is_dir(const std::string& path) { return _memo(dirs_, path, sys::is_dir); }
   bool exists(const std::string& path) { return _memo(present_, path, _exists); }
+  // Whether folder `dir` lists an entry of exactly `name`; no value when it cannot be listed.
+  std::optional<bool> lists(const std::string& dir, const std::string& name) {
+    auto it = listings_.find(dir);
+    if (it == listings_.end()) {
+      std::optional<std::unordered_set<std::string>> names;
+      if (const auto entries = sys::list_dir(dir)) {
+        names.emplace();
+        for (const sys::DirEntry& entry : *entries) names->insert(entry.name);
+      }
+      it = listings_.emplace(dir, std::move(names)).first;
+    }
+    if (!it->second) return std::nullopt;
+    return it->second->contains(name);
+  }
   const std::string& resolved(const std::string& path) {
     auto it = resolved_.find(path);
     if (it == resolved_.end()) it = resolved_.emplace(path, sys::resolved_or_self(path)).first;
@@ -96,6 +110,7 @@ class Probes {
   std::unordered_map<std::string, bool> dirs_;
   std::unordered_map<std::string, bool> present_;
   std::unordered_map<std::string, std::string> resolved_;
+  std::unordered_map<std::string, std::optional<std::unordered_set<std::string>>> listings_;
 };
 
 // One path of a name expansion below a join root, with what is known of it on disk. A path
@@ -243,20 +258,31 @@ class Search {
     // Without a join root, misses are walked up from their own text (rare: a root vanished).
     const bool build_all = !top.is_dir;
     nodes_.push_back(std::move(top));
-    const auto join = [&](size_t k, size_t base, const std::string& variant) {
-      if (variant.empty()) return std::optional<size_t>(base);  // joins as nothing: the same path
-      const bool inner = k + 1 < names.size();
-      const Node& parent = nodes_[base];
-      Node node;
-      node.depth = parent.depth + 1;
-      node.parent_is_dir = parent.is_dir;
-      if (node.parent_is_dir || build_all) node.path = sys::join(parent.path, variant);
-      node.is_dir = inner && node.parent_is_dir && probes_.is_dir(node.path);
-      node.nearest_dir = node.is_dir ? static_cast<int>(nodes_.size()) : parent.nearest_dir;
-      nodes_.push_back(std::move(node));
-      return std::optional<size_t>(nodes_.size() - 1);
+    struct Tree {
+      Search& search;
+      std::span<const std::vector<std::string>> names;
+      bool build_all;
+      std::optional<size_t> join(size_t k, size_t base, const std::string& variant) {
+        if (variant.empty()) return base;  // joins as nothing: the same path
+        std::vector<Node>& nodes = search.nodes_;
+        const bool inner = k + 1 < names.size();
+        const Node& parent = nodes[base];
+        Node node;
+        node.depth = parent.depth + 1;
+        node.parent_is_dir = parent.is_dir;
+        if (node.parent_is_dir || build_all) node.path = sys::join(parent.path, variant);
+        node.is_dir = inner && node.parent_is_dir && search.probes_.is_dir(node.path);
+        node.nearest_dir = node.is_dir ? static_cast<int>(nodes.size()) : parent.nearest_dir;
+        nodes.push_back(std::move(node));
+        return nodes.size() - 1;
+      }
+      bool is_dir(size_t index) const { return search.nodes_[index].is_dir; }
+      std::optional<bool> lists(size_t base, const std::string& name) {
+        return search.probes_.lists(search.nodes_[base].path, name);
+      }
     };
-    for (size_t index : expand_name_variants(names, join)) {
+    Tree tree{*this, names, build_all};
+    for (size_t index : expand_name_variants(names, tree)) {
       const Node& node = nodes_[index];
       const Node* nearest = node.nearest_dir >= 0 ? &nodes_[node.nearest_dir] : nullptr;
       _consider(r, node.path, source, is_folder, &node, nearest);

@@ -1,6 +1,7 @@
 #include "vantrel/resolve/mounts.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <unordered_set>
 
@@ -26,8 +27,10 @@ void _append_macos_roots(std::vector<std::string>& roots) {
   const std::string storage = home_path(MACOS_CLOUD_STORAGE);
   if (sys::is_dir(storage)) {
     std::vector<std::string> found;
-    for (const sys::DirEntry& entry : sys::list_dir(storage).value_or(std::vector<sys::DirEntry>{})) {
-      if (entry.name.starts_with(MACOS_MOUNT_PREFIX)) found.push_back(sys::join(storage, entry.name));
+    for (const sys::DirEntry& entry :
+         sys::list_dir(storage).value_or(std::vector<sys::DirEntry>{})) {
+      if (entry.name.starts_with(MACOS_MOUNT_PREFIX))
+        found.push_back(sys::join(storage, entry.name));
     }
     std::sort(found.begin(), found.end());
     roots.insert(roots.end(), found.begin(), found.end());
@@ -54,7 +57,8 @@ void _append_other_roots(std::vector<std::string>& roots) {
   for (char letter = 'G'; letter <= 'Z'; ++letter) {
     const std::string drive = sys::drive_root(letter);
     if (!sys::exists(drive)) continue;
-    if (sys::is_dir(sys::join(drive, "My Drive")) || sys::is_dir(sys::join(drive, "マイドライブ"))) {
+    if (sys::is_dir(sys::join(drive, "My Drive")) ||
+        sys::is_dir(sys::join(drive, "マイドライブ"))) {
       roots.push_back(drive);
     }
   }
@@ -76,7 +80,8 @@ std::vector<std::string> find_cloud_roots() {
   std::vector<std::string> unique;
   std::unordered_set<std::string> seen;
   for (std::string& root : roots) {
-    if (seen.insert(sys::path_key(sys::resolved_or_self(root))).second) unique.push_back(std::move(root));
+    if (seen.insert(sys::path_key(sys::resolved_or_self(root))).second)
+      unique.push_back(std::move(root));
   }
   return unique;
 }
@@ -161,27 +166,58 @@ std::vector<std::string> _norm_variants(std::string_view s) {
   return variants;
 }
 
+namespace {
+
+// The paths of one `_joinpath_variants` call, with their folder tests and listings.
+class JoinTree {
+ public:
+  explicit JoinTree(std::string_view root) : paths_{std::string(root)} {}
+
+  std::optional<size_t> join(size_t level, size_t base, const std::string& variant) {
+    std::string joined = sys::join(paths_[base], variant);
+    // Later duplicates within one level are dropped.
+    if (!seen_.emplace(level, joined).second) return std::nullopt;
+    paths_.push_back(std::move(joined));
+    return paths_.size() - 1;
+  }
+  bool is_dir(size_t index) const { return sys::is_dir(paths_[index]); }
+  std::optional<bool> lists(size_t base, const std::string& name) {
+    auto it = listings_.find(base);
+    if (it == listings_.end()) {
+      std::optional<std::set<std::string>> names;
+      if (const auto entries = sys::list_dir(paths_[base])) {
+        names.emplace();
+        for (const sys::DirEntry& entry : *entries) names->insert(entry.name);
+      }
+      it = listings_.emplace(base, std::move(names)).first;
+    }
+    if (!it->second) return std::nullopt;
+    return it->second->contains(name);
+  }
+  std::string& path(size_t index) { return paths_[index]; }
+
+ private:
+  std::vector<std::string> paths_;
+  std::set<std::pair<size_t, std::string>> seen_;
+  std::map<size_t, std::optional<std::set<std::string>>> listings_;
+};
+
+}  // namespace
+
 std::vector<std::string> _joinpath_variants(std::string_view root,
                                             const std::vector<std::string>& parts) {
   std::vector<std::vector<std::string>> names;
   names.reserve(parts.size());
   for (const std::string& part : parts) names.push_back(_norm_variants(part));
-  std::vector<std::string> paths{std::string(root)};
-  // Later duplicates within one level are dropped.
-  std::set<std::pair<size_t, std::string>> seen;
-  const auto join = [&](size_t level, size_t base, const std::string& variant) {
-    std::string joined = sys::join(paths[base], variant);
-    if (!seen.emplace(level, joined).second) return std::optional<size_t>();
-    paths.push_back(std::move(joined));
-    return std::optional<size_t>(paths.size() - 1);
-  };
+  JoinTree tree(root);
   std::vector<std::string> out;
-  for (size_t index : expand_name_variants(names, join)) out.push_back(std::move(paths[index]));
+  for (size_t index : expand_name_variants(names, tree)) out.push_back(std::move(tree.path(index)));
   return out;
 }
 
 std::string drive_not_mounted_message() {
-  return "Google Drive for Desktop のマウントが見つかりません。 インストールとサインインを確認してください: " +
+  return "Google Drive for Desktop のマウントが見つかりません。 "
+         "インストールとサインインを確認してください: " +
          std::string(DRIVE_DOWNLOAD_URL);
 }
 

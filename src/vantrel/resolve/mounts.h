@@ -34,37 +34,91 @@ std::vector<std::string> shared_drive_roots(std::string_view cloud_root);
 /// `s`, then its NFC form, then its NFD form, later duplicates dropped.
 std::vector<std::string> _norm_variants(std::string_view s);
 
-/// The most paths a name expansion keeps after each name.
+/// The most folders a name expansion keeps at one level: reached only where that many
+/// folders exist, each one a form of the chain so far (a tree holding both forms of every
+/// name, level after level).
 inline constexpr size_t MAX_JOINED_PATHS = 32;
 
-/// The expansion of a chain of names below a root, one level per name, each name given as
-/// its variants: for each path kept so far, in order, each variant of the next name, in
-/// order, so that the first name's variants vary slowest; at most MAX_JOINED_PATHS paths are
-/// kept after each name. `join(level, base, variant)` makes the path of `variant` below kept
-/// path `base` (0 is the root) for name `level` and returns its index, or no value to keep
-/// nothing (a duplicate). Returns the indices kept after the last name ({0} for no names).
-template <class Join>
+/// The matching of a chain of names below a root, level by level, each name given as its
+/// variants (`_norm_variants`). Below each folder kept so far, in order, the variants of the
+/// next name, in order: at an inner level, those that are folders are kept (when several
+/// are, the folder's listing keeps those it holds under exactly that name: a file system that
+/// ignores the normal form finds one entry under each); when none is, the name as written is
+/// kept as a missing path, and below a missing path only the name as written follows. At the
+/// last level every variant is kept. So the paths come in the order of all combinations, the
+/// first name's variants varying slowest, less those below a missing folder but one, and the
+/// work grows with the depth of the chain, not with its combinations.
+///
+/// `tree` makes and tests the paths: `tree.join(level, base, variant)` makes the path of
+/// `variant` below path `base` (0 is the root) for name `level` and returns its index, or no
+/// value to keep nothing (a duplicate); `tree.is_dir(index)` tells whether a path made at an
+/// inner level is a folder (never asked of a path below a missing one);
+/// `tree.lists(base, name)` whether the folder `base` lists an entry of exactly that name, no
+/// value when it cannot be listed. Returns the indices kept after the last name ({0} for no
+/// names).
+template <class Tree>
 std::vector<size_t> expand_name_variants(std::span<const std::vector<std::string>> names,
-                                         Join&& join) {
-  std::vector<size_t> level{0};
-  std::vector<size_t> next;
+                                         Tree& tree) {
+  struct Kept {
+    size_t index;
+    bool present;  // false: a missing path, below which only the names as written follow
+  };
+  std::vector<Kept> level{{0, true}};
+  std::vector<Kept> next;
+  std::vector<std::pair<size_t, const std::string*>> folders;
   for (size_t k = 0; k < names.size(); ++k) {
+    const bool inner = k + 1 < names.size();
     next.clear();
-    for (size_t base : level) {
-      for (const std::string& variant : names[k]) {
-        if (next.size() == MAX_JOINED_PATHS) break;
-        if (std::optional<size_t> node = join(k, base, variant)) next.push_back(*node);
+    size_t kept_folders = 0;
+    for (const Kept& base : level) {
+      if (!base.present) {
+        if (std::optional<size_t> node = tree.join(k, base.index, names[k].front())) {
+          next.push_back({*node, false});
+        }
+        continue;
       }
-      if (next.size() == MAX_JOINED_PATHS) break;
+      if (!inner) {
+        for (const std::string& variant : names[k]) {
+          if (std::optional<size_t> node = tree.join(k, base.index, variant)) {
+            next.push_back({*node, true});
+          }
+        }
+        continue;
+      }
+      folders.clear();
+      std::optional<size_t> as_written;
+      for (const std::string& variant : names[k]) {
+        const std::optional<size_t> node = tree.join(k, base.index, variant);
+        if (!node) continue;
+        if (!as_written) as_written = node;
+        if (tree.is_dir(*node)) folders.emplace_back(*node, &variant);
+      }
+      if (folders.size() > 1) {
+        std::vector<std::pair<size_t, const std::string*>> listed;
+        for (const auto& folder : folders) {
+          if (tree.lists(base.index, *folder.second).value_or(false)) listed.push_back(folder);
+        }
+        if (!listed.empty()) folders.swap(listed);
+      }
+      if (folders.empty() && as_written) next.push_back({*as_written, false});
+      for (const auto& folder : folders) {
+        if (kept_folders == MAX_JOINED_PATHS) break;
+        next.push_back({folder.first, true});
+        ++kept_folders;
+      }
     }
     std::swap(level, next);
   }
-  return level;
+  std::vector<size_t> out;
+  out.reserve(level.size());
+  for (const Kept& kept : level) out.push_back(kept.index);
+  return out;
 }
 
-/// `root` joined with every combination of the name variants of `parts`, the first name's
-/// variants varying slowest (`expand_name_variants`). `root` alone for
-/// empty `parts`.
+/// The paths below `root` that the chain of names `parts` may take on disk, as
+/// `expand_name_variants` matches them (the root always counts as present). `root` alone for
+/// empty `parts`. Reads the file system: folders are tested, and listed where several forms
+/// of a name answer.
 std::vector<std::string> _joinpath_variants(std::string_view root,
                                             const std::vector<std::string>& parts);
 

@@ -46,24 +46,21 @@ constexpr DocsKind kDocsKinds[] = {{".gdoc", "document"},
                                    {".gslides", "presentation"},
                                    {".gform", "forms"}};
 
-// The next item, after the stable id "after", whose local name may be the path's last name in
-// some normal form: the same canonical decomposition ("nfd"), and a length in characters that
-// such a name can have ("lo" to "hi"); the one parameter is a JSON object holding them.
-// local_title has no index, so this reads the table from that row on until it finds one: the
-// whole lookup reads each table at most once, a row at a time.
+// The next item after the stable id ?1 whose local name may be the path's last name in some
+// normal form (`TitleFilter`, registered for the name as kTitleFunction). local_title has no
+// index, so this reads the table from that row on until it finds one: the whole lookup reads
+// each table at most once, a row at a time.
 constexpr std::string_view kNextByTitle =
-    "SELECT stable_id FROM items WHERE stable_id > json_extract(?1, '$.after') AND "
-    "length(local_title) BETWEEN json_extract(?1, '$.lo') AND json_extract(?1, '$.hi') AND "
-    "vantrel_nfd(local_title) = json_extract(?1, '$.nfd') ORDER BY stable_id LIMIT 1";
-// The same for a whole list of names at once, one scan of the table: every item whose local
-// name's canonical decomposition is one of "names" and whose length lies between "lo" and
-// "hi", by stable id, as "stable_id US length US nfd" records joined by RS (names hold no
-// control character).
+    "SELECT stable_id FROM items WHERE stable_id > ?1 AND vantrel_title(local_title) "
+    "ORDER BY stable_id LIMIT 1";
+// The same for a whole list of names at once, one scan of the table: every item after the
+// stable id ?1 whose local name may be one of the names, by stable id, as
+// "stable_id US length US nfd" records joined by RS (names hold no control character).
 constexpr std::string_view kAllByTitles =
     "SELECT group_concat(stable_id || char(31) || chars || char(31) || nfd, char(30)) FROM "
     "(SELECT stable_id, length(local_title) AS chars, vantrel_nfd(local_title) AS nfd FROM items "
-    "WHERE length(local_title) BETWEEN json_extract(?1, '$.lo') AND json_extract(?1, '$.hi') AND "
-    "vantrel_nfd(local_title) IN (SELECT value FROM json_each(?1, '$.names')) ORDER BY stable_id)";
+    "WHERE stable_id > ?1 AND vantrel_title(local_title) ORDER BY stable_id)";
+constexpr std::string_view kTitleFunction = "vantrel_title";
 // An item's row by its key; run first on each database, it also tells whether the database
 // can be read at all (every column of items that the lookup reads is named here).
 constexpr std::string_view kRowQuery =
@@ -126,18 +123,6 @@ std::string _nfd_for_sql(std::string_view text) {
   return sys::is_ascii(text) ? std::string(text) : sys::to_nfd(text);
 }
 
-// The parameter of kNextByTitle.
-std::string _title_scan_param(std::int64_t after, const std::string& nfd, size_t characters) {
-  std::string out = "{\"after\":" + std::to_string(after) +
-                    ",\"lo\":" + std::to_string((characters + 3) / 4) +
-                    ",\"hi\":" + std::to_string(characters) + ",\"nfd\":\"";
-  for (char c : nfd) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out + "\"}";
-}
-
 size_t _characters(std::string_view text) {
   size_t count = 0;
   size_t pos = 0;
@@ -150,6 +135,74 @@ std::optional<std::int64_t> _integer(const std::optional<SqliteRow>& row) {
   if (!row || row->empty() || row->front().is_null) return std::nullopt;
   return row->front().integer;
 }
+
+// The stored titles that may be one of some names on disk in another normal form: those
+// whose canonical decomposition (`_nfd_for_sql`) is one of the names' and whose length in
+// characters lies between a quarter of the decomposition's (no code point decomposes into
+// more than four) and all of it. SQLite calls it for every row of a scan, so it decides what
+// it can on the title's bytes as they are: a title must end with the name's fixed tail
+// (`is_fixed_at_the_end`), and a name that is all fixed tail has no other form at all; the
+// decomposition of a title is built only when the title is not its own.
+class TitleFilter {
+ public:
+  explicit TitleFilter(const std::vector<std::string>& nfds) {
+    for (const std::string& nfd : nfds) {
+      const size_t characters = _characters(nfd);
+      const size_t tail = _fixed_tail(nfd);
+      names_.push_back({nfd, tail, tail == nfd.size(), (characters + 3) / 4, characters});
+    }
+  }
+
+  bool operator()(std::string_view title) const {
+    std::optional<size_t> characters;
+    std::optional<std::string> title_nfd;
+    for (const Name& name : names_) {
+      if (title.size() < name.tail ||
+          title.compare(title.size() - name.tail, name.tail,
+                        std::string_view(name.nfd).substr(name.nfd.size() - name.tail)) != 0) {
+        continue;
+      }
+      if (name.whole) {
+        if (title.size() == name.nfd.size()) return true;
+        continue;
+      }
+      if (!characters) characters = _characters(title);
+      if (*characters < name.lo || *characters > name.hi) continue;
+      if (title == name.nfd) return true;
+      if (!title_nfd) title_nfd = sys::is_nfd(title) ? std::string(title) : sys::to_nfd(title);
+      if (*title_nfd == name.nfd) return true;
+    }
+    return false;
+  }
+
+ private:
+  struct Name {
+    std::string nfd;
+    size_t tail;  // bytes at the end that every title of this decomposition ends with
+    bool whole;   // the tail is all of it: the title is the decomposition itself
+    size_t lo;
+    size_t hi;
+  };
+
+  // The bytes of the longest run at the end of `nfd` of code points fixed at the end.
+  static size_t _fixed_tail(std::string_view nfd) {
+    size_t start = nfd.size();
+    size_t pos = 0;
+    char32_t cp = 0;
+    while (pos < nfd.size()) {
+      const size_t at = pos;
+      if (!sys::utf8_next(nfd, pos, cp)) return 0;
+      if (!is_fixed_at_the_end(cp)) {
+        start = nfd.size();
+      } else if (start == nfd.size()) {
+        start = at;
+      }
+    }
+    return nfd.size() - start;
+  }
+
+  std::vector<Name> names_;
+};
 
 // A whole chain of names the path's item must have, top-most first; with `anchor`, the
 // top-most name's item lies directly in the shortcut target of that item id instead of at the
@@ -201,19 +254,18 @@ std::optional<std::string> _find_in(SqliteDb& con, const std::vector<Expected>& 
                                     const std::string& last_name, bool is_folder,
                                     std::vector<std::string>& deleted,
                                     const std::vector<std::int64_t>* candidates = nullptr) {
-  con.add_text_function(kNfdFunction, _nfd_for_sql);
+  const std::string nfd = _nfd_for_sql(last_name);
+  if (candidates == nullptr) con.add_predicate(kTitleFunction, TitleFilter({nfd}));
   std::vector<std::optional<std::int64_t>> anchors;
   for (const Expected& form : forms) {
     anchors.push_back(form.anchor ? _integer(con.query_one(ITEM_QUERY, *form.anchor))
                                   : std::nullopt);
   }
-  const std::string nfd = _nfd_for_sql(last_name);
-  const size_t characters = _characters(nfd);
   std::int64_t after = std::numeric_limits<std::int64_t>::min();
   size_t next_candidate = 0;
   const auto next = [&]() -> std::optional<std::int64_t> {
     if (candidates == nullptr) {
-      return _integer(con.query_one(kNextByTitle, _title_scan_param(after, nfd, characters)));
+      return _integer(con.query_one(kNextByTitle, after));
     }
     if (next_candidate == candidates->size()) return std::nullopt;
     return (*candidates)[next_candidate++];
@@ -296,9 +348,6 @@ class TitleBatch {
       const std::string nfd = _nfd_for_sql(name);
       if (std::find(names_.begin(), names_.end(), nfd) != names_.end()) continue;
       names_.push_back(nfd);
-      const size_t characters = _characters(nfd);
-      lo_ = std::min(lo_, (characters + 3) / 4);
-      hi_ = std::max(hi_, characters);
     }
   }
 
@@ -335,20 +384,11 @@ class TitleBatch {
   using Items = std::optional<std::vector<Item>>;
 
   Items _read(SqliteDb& con) const {
-    std::string param =
-        "{\"lo\":" + std::to_string(lo_) + ",\"hi\":" + std::to_string(hi_) + ",\"names\":[";
-    for (size_t i = 0; i < names_.size(); ++i) {
-      param += i == 0 ? "\"" : ",\"";
-      for (char c : names_[i]) {
-        if (c == '"' || c == '\\') param += '\\';
-        param += c;
-      }
-      param += '"';
-    }
-    param += "]}";
     try {
       con.add_text_function(kNfdFunction, _nfd_for_sql);
-      const std::optional<SqliteRow> row = con.query_one(kAllByTitles, param);
+      con.add_predicate(kTitleFunction, TitleFilter(names_));
+      const std::optional<SqliteRow> row =
+          con.query_one(kAllByTitles, std::numeric_limits<std::int64_t>::min());
       std::vector<Item> items;
       if (!row || row->empty() || row->front().is_null) return items;
       const std::string& text = row->front().text;
@@ -376,8 +416,6 @@ class TitleBatch {
   }
 
   std::vector<std::string> names_;
-  size_t lo_ = std::numeric_limits<size_t>::max();
-  size_t hi_ = 0;
   std::vector<std::optional<Items>> read_;
   std::map<std::pair<size_t, std::string>, std::vector<std::int64_t>> found_;
 };
@@ -484,6 +522,18 @@ bool _is_my_drive_folder(const std::string& root, const std::string& target) {
 }
 
 }  // namespace
+
+bool is_fixed_at_the_end(char32_t cp) {
+  if (cp < 0x80) return cp != U'K' && cp != U';' && cp != U'`';
+  // Hiragana and katakana, less the voiced forms (each its own base and a voicing mark) and
+  // the marks themselves.
+  const bool kana =
+      (cp >= 0x3041 && cp <= 0x3096) || (cp >= 0x30A1 && cp <= 0x30FA) || cp == 0x30FC;
+  if (!kana) return false;
+  std::string text;
+  sys::utf8_append(text, cp);
+  return sys::is_nfd(text);
+}
 
 std::string item_web_address(std::string_view item_id, bool is_folder, std::string_view file_name) {
   const std::string id(item_id);

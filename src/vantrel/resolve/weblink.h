@@ -2,6 +2,7 @@
 // Reads the file system and the metadata databases (read-only); writes nothing.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,6 +17,13 @@ inline constexpr std::string_view MY_DRIVE_WEB_ADDRESS = "https://drive.google.c
 /// `file_name`, the Docs editor of a Docs, Sheets, Slides or Forms placeholder (".gdoc",
 /// ".gsheet", ".gslides", ".gform", letter case ignored), else its Drive viewer.
 std::string item_web_address(std::string_view item_id, bool is_folder, std::string_view file_name);
+
+/// Whether every text whose canonical decomposition ends with `cp` ends with `cp` itself, so
+/// that a stored title can be a name in another normal form only when it ends as the name's
+/// decomposition does: `cp` is a starter that is its own decomposition and ends no other
+/// code point's (ASCII but for K, ";" and "`", which U+212A, U+037E and U+1FEF decompose to;
+/// the kana without a voicing mark).
+bool is_fixed_at_the_end(char32_t cp);
 
 /// The web address of the Drive item at `path` (relative to the working folder; links are
 /// resolved first): My Drive's folder gives MY_DRIVE_WEB_ADDRESS; a folder of a mount root's

@@ -2,8 +2,6 @@
 
 #include <sqlite3.h>
 
-#include <array>
-#include <fstream>
 #include <new>
 
 #include "vantrel/sys/fs.h"
@@ -16,10 +14,8 @@ constexpr int kBusyWaitMs = 5000;
 
 // Bytes 18 and 19 of the header (file format write and read versions) are 2 in WAL mode.
 bool _is_wal_database(std::string_view path) {
-  std::ifstream in(sys::to_path(path), std::ios::binary);
-  std::array<char, 20> header{};
-  if (!in.read(header.data(), header.size())) return false;
-  return header[18] == 2 && header[19] == 2;
+  const std::optional<std::string> header = _read_file_head(path, 20);
+  return header && header->size() == 20 && (*header)[18] == 2 && (*header)[19] == 2;
 }
 
 }  // namespace
@@ -52,6 +48,7 @@ std::string sqlite_read_only_uri(std::string_view path) {
 }
 
 SqliteDb SqliteDb::open_read_only(std::string_view path) {
+  _guard_sqlite_opens();
   sqlite3* db = nullptr;
   const std::string uri = sqlite_read_only_uri(path);
   const int rc = sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
@@ -65,7 +62,9 @@ SqliteDb SqliteDb::open_read_only(std::string_view path) {
 }
 
 SqliteDb::SqliteDb(SqliteDb&& other) noexcept
-    : db_(other.db_), statements_(std::move(other.statements_)) {
+    : db_(other.db_),
+      statements_(std::move(other.statements_)),
+      predicates_(std::move(other.predicates_)) {
   other.db_ = nullptr;
   other.statements_.clear();
 }
@@ -75,6 +74,7 @@ SqliteDb& SqliteDb::operator=(SqliteDb&& other) noexcept {
     close();
     db_ = other.db_;
     statements_ = std::move(other.statements_);
+    predicates_ = std::move(other.predicates_);
     other.db_ = nullptr;
     other.statements_.clear();
   }
@@ -85,23 +85,60 @@ SqliteDb::~SqliteDb() { close(); }
 
 namespace {
 
-void _call_text_function(sqlite3_context* context, int argc, sqlite3_value** argv) {
+// The one argument of a function of ours as text (bytes as stored), read in place; no value,
+// with null as the function's result, for a null argument.
+std::optional<std::string_view> _text_argument(sqlite3_context* context, int argc,
+                                               sqlite3_value** argv) {
   if (argc != 1 || sqlite3_value_type(argv[0]) == SQLITE_NULL) {
     sqlite3_result_null(context);
-    return;
+    return std::nullopt;
   }
   const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
   const auto size = static_cast<size_t>(sqlite3_value_bytes(argv[0]));
+  return text != nullptr ? std::string_view(text, size) : std::string_view();
+}
+
+void _call_text_function(sqlite3_context* context, int argc, sqlite3_value** argv) {
+  const std::optional<std::string_view> text = _text_argument(context, argc, argv);
+  if (!text) return;
   const auto fn = reinterpret_cast<std::string (*)(std::string_view)>(sqlite3_user_data(context));
   try {
-    const std::string out = fn(text != nullptr ? std::string_view(text, size) : std::string_view());
+    const std::string out = fn(*text);
     sqlite3_result_text64(context, out.data(), out.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
   } catch (const std::bad_alloc&) {
     sqlite3_result_error_nomem(context);
   }
 }
 
+void _call_predicate(sqlite3_context* context, int argc, sqlite3_value** argv) {
+  const std::optional<std::string_view> text = _text_argument(context, argc, argv);
+  if (!text) return;
+  const auto* test =
+      static_cast<const std::function<bool(std::string_view)>*>(sqlite3_user_data(context));
+  try {
+    sqlite3_result_int(context, (*test)(*text));
+  } catch (const std::bad_alloc&) {
+    sqlite3_result_error_nomem(context);
+  }
+}
+
 }  // namespace
+
+void SqliteDb::add_predicate(std::string_view name, std::function<bool(std::string_view)> test) {
+  if (db_ == nullptr) _fail();
+  const std::string key(name);
+  if (auto it = predicates_.find(key); it != predicates_.end()) {
+    *it->second = std::move(test);  // the function SQLite holds calls through the same object
+    return;
+  }
+  auto held = std::make_unique<std::function<bool(std::string_view)>>(std::move(test));
+  if (sqlite3_create_function_v2(db_, key.c_str(), 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                 held.get(), _call_predicate, nullptr, nullptr,
+                                 nullptr) != SQLITE_OK) {
+    _fail();
+  }
+  predicates_.emplace(key, std::move(held));
+}
 
 void SqliteDb::add_text_function(std::string_view name, std::string (*fn)(std::string_view)) {
   if (db_ == nullptr) _fail();
@@ -118,6 +155,7 @@ void SqliteDb::close() noexcept {
   statements_.clear();
   if (db_ != nullptr) sqlite3_close_v2(db_);
   db_ = nullptr;
+  predicates_.clear();
 }
 
 void SqliteDb::_fail() const {

@@ -2,7 +2,10 @@
 // parameter, close. Knows nothing of Drive.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -38,7 +41,9 @@ using SqliteRow = std::vector<SqliteValue>;
 std::string sqlite_read_only_uri(std::string_view path);
 
 /// A read-only connection, closed when the handle goes away (on every way out of a scope).
-/// Waits up to 5 seconds on a lock held by another process before a statement fails.
+/// Waits up to 5 seconds on a lock held by another process before a statement fails. Never
+/// waits on a FIFO in the place of the database or of one of its side files (-wal, -shm,
+/// -journal): that file cannot be opened, and SQLite says so.
 class SqliteDb {
  public:
   /// Opens the database at `path` through `sqlite_read_only_uri`. Throws SqliteError.
@@ -60,6 +65,11 @@ class SqliteDb {
   /// `name`: it maps a text to a text and always gives the same result for the same text; a
   /// null argument gives null. Throws SqliteError.
   void add_text_function(std::string_view name, std::string (*fn)(std::string_view));
+  /// Makes `test` callable in this connection's statements as the one-argument SQL function
+  /// `name`: 1 when it holds for the argument's text (bytes as stored, read in place), 0 when
+  /// not; a null argument gives null. The handle keeps `test` until it closes; naming `name`
+  /// again replaces the test. Throws SqliteError.
+  void add_predicate(std::string_view name, std::function<bool(std::string_view)> test);
   /// Closes the connection now; the handle can no longer be queried. Never fails.
   void close() noexcept;
 
@@ -71,6 +81,17 @@ class SqliteDb {
 
   sqlite3* db_ = nullptr;
   std::unordered_map<std::string, sqlite3_stmt*> statements_;
+  std::unordered_map<std::string, std::unique_ptr<std::function<bool(std::string_view)>>>
+      predicates_;
 };
+
+/// Makes every file SQLite opens from now on be opened without waiting and kept only when it
+/// is a regular file or a folder (POSIX; nothing to do on Windows). Called by
+/// `SqliteDb::open_read_only`; idempotent.
+void _guard_sqlite_opens();
+
+/// The first `size` bytes of the regular file at `path` (fewer when it is shorter); no value
+/// when it is no regular file or cannot be read. Never waits on a FIFO.
+std::optional<std::string> _read_file_head(std::string_view path, size_t size);
 
 }  // namespace vantrel::sys

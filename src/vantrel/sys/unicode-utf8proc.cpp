@@ -1,5 +1,6 @@
 #include <utf8proc.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -54,6 +55,29 @@ std::string to_nfc(std::string_view s) {
 }
 
 std::string to_nfd(std::string_view s) { return _map(s, UTF8PROC_DECOMPOSE); }
+
+bool is_nfd(std::string_view s) {
+  constexpr char32_t kHangulFirst = 0xAC00;  // syllables decompose by rule, not by table
+  constexpr char32_t kHangulLast = 0xD7A3;
+  size_t pos = 0;
+  char32_t cp = 0;
+  utf8proc_propval_t previous_class = 0;
+  while (pos < s.size()) {
+    if (static_cast<unsigned char>(s[pos]) < 0x80) {  // ASCII: no mapping, class 0
+      ++pos;
+      previous_class = 0;
+      continue;
+    }
+    if (!utf8_next(s, pos, cp)) return to_nfd(s) == s;
+    const utf8proc_property_t* property = utf8proc_get_property(static_cast<utf8proc_int32_t>(cp));
+    if (property->decomp_seqindex != UINT16_MAX && property->decomp_type == 0) return false;
+    if (cp >= kHangulFirst && cp <= kHangulLast) return false;
+    const utf8proc_propval_t combining_class = property->combining_class;
+    if (combining_class != 0 && previous_class > combining_class) return false;  // reordered
+    previous_class = combining_class;
+  }
+  return true;
+}
 
 std::string to_upper_simple(std::string_view s) {
   return map_code_points(s, [](char32_t cp) {

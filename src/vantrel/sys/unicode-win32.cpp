@@ -41,6 +41,8 @@ std::string to_nfc(std::string_view s) { return _normalize(s, NormalizationC); }
 
 std::string to_nfd(std::string_view s) { return _normalize(s, NormalizationD); }
 
+bool is_nfd(std::string_view s) { return to_nfd(s) == s; }
+
 std::string to_upper_simple(std::string_view s) { return map_code_points(s, _upper); }
 
 }  // namespace vantrel::sys
