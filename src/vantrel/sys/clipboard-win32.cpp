@@ -177,6 +177,8 @@ std::optional<ClipboardFailure> write_clipboard_batch(std::string_view text) {
   return _replace(wide, std::make_pair(mark_format, now));
 }
 
+ClipboardWay clipboard_way() { return {}; }
+
 ClipboardText read_clipboard() {
   const ClipboardSession clipboard(nullptr);
   if (!clipboard.open) return {"", _failed("OpenClipboard")};

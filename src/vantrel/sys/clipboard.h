@@ -47,6 +47,15 @@ inline constexpr int CLIPBOARD_BATCH_MS = 3000;
 /// named mutex of the session (`Local\Vantrel.ClipboardBatch`).
 inline constexpr std::string_view CLIPBOARD_BATCH_FORMAT = "Vantrel.ClipboardBatch";
 
+/// How `write_clipboard` and `read_clipboard` reach the clipboard here, found without starting
+/// anything: the program they start (its path on PATH, such as "/usr/bin/xclip"), or the
+/// failure they would report for want of one. Windows: neither (the system itself).
+struct ClipboardWay {
+  std::string program;
+  std::optional<ClipboardFailure> failure;
+};
+ClipboardWay clipboard_way();
+
 /// The clipboard's text, read the same ways (`pbpaste`, `wl-paste`, `xclip`, `xsel`).
 ClipboardText read_clipboard();
 
