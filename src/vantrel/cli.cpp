@@ -61,6 +61,15 @@ constexpr std::string_view kInstallClipboardTool =
 constexpr std::string_view kNoPathGiven = "パスが渡されていません。";
 constexpr std::string_view kCopiedOne = "Google ドライブのリンクをコピーしました: ";
 constexpr std::string_view kCopiedSeveral = "Google ドライブのリンクをコピーしました（";
+constexpr std::string_view kCountAfter = " 件）";
+constexpr std::string_view kOthersBefore = "ほか ";
+constexpr std::string_view kOthersAfter = " 件";
+// The most addresses a copy's notice lists; the rest are counted.
+constexpr size_t kNoticeAddresses = 5;
+constexpr std::string_view kTooManyToOpenBefore = "ブラウザで一度に開けるのは ";
+constexpr std::string_view kTooManyToOpenMiddle = " 件までです（選んだ項目: ";
+constexpr std::string_view kTooManyToOpenAfter =
+    " 件）。どれも開いていません。項目を減らして、もう一度実行してください。";
 
 // Why the clipboard cannot be used, for the user.
 std::string _clipboard_failure_text(const sys::ClipboardFailure& failure) {
@@ -231,6 +240,31 @@ Finish _parse_and_run(const std::vector<std::string>& args, NoAddress no_address
   }
 }
 
+// A copy's notice for the clipboard's `text` (the addresses a line each, LF or CR LF apart):
+// one address as it is; several counted, the first few listed and the rest counted again.
+std::string _copied_notice(std::string_view text) {
+  std::vector<std::string_view> lines;
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (!line.empty()) lines.push_back(line);
+    start = end + 1;
+  }
+  if (lines.size() == 1) return std::string(kCopiedOne) + std::string(lines.front());
+  std::string notice =
+      std::string(kCopiedSeveral) + std::to_string(lines.size()) + std::string(kCountAfter);
+  for (size_t i = 0; i < lines.size() && i < kNoticeAddresses; ++i) {
+    notice += "\n" + std::string(lines[i]);
+  }
+  if (lines.size() > kNoticeAddresses) {
+    notice += "\n" + std::string(kOthersBefore) + std::to_string(lines.size() - kNoticeAddresses) +
+              std::string(kOthersAfter);
+  }
+  return notice;
+}
+
 }  // namespace
 
 Finish run_command(const std::vector<std::string>& args) {
@@ -243,6 +277,11 @@ Finish run_file_manager(FileManagerVerb verb, const std::vector<std::string>& pa
   sys::prepare_output();
   if (paths.empty()) {
     return _failure(2, std::string(PROGRAM_NAME) + ": error: " + std::string(kNoPathGiven));
+  }
+  if (verb == FileManagerVerb::open_web && paths.size() > OPEN_WEB_LIMIT) {
+    return _failure(1, std::string(PROGRAM_NAME) + ": " + std::string(kTooManyToOpenBefore) +
+                           std::to_string(OPEN_WEB_LIMIT) + std::string(kTooManyToOpenMiddle) +
+                           std::to_string(paths.size()) + std::string(kTooManyToOpenAfter));
   }
   Finish finish;
   const auto failed = [&](const std::string& line) {
@@ -271,15 +310,12 @@ Finish run_file_manager(FileManagerVerb verb, const std::vector<std::string>& pa
         if (!text.empty()) text += sys::kPlatform == sys::Platform::windows ? "\r\n" : "\n";
         text += address;
       }
-      if (const std::optional<sys::ClipboardFailure> copy_failed =
-              sys::write_clipboard_batch(text)) {
+      const sys::ClipboardBatch copy = sys::write_clipboard_batch(text);
+      if (copy.failure) {
         failed(std::string(PROGRAM_NAME) + ": " + std::string(kClipboardUnwritable) +
-               _clipboard_failure_text(*copy_failed));
+               _clipboard_failure_text(*copy.failure));
       } else {
-        finish.notice = addresses.size() == 1
-                            ? std::string(kCopiedOne) + addresses.front()
-                            : std::string(kCopiedSeveral) + std::to_string(addresses.size()) +
-                                  " 件）\n" + text;
+        finish.notice = _copied_notice(copy.text);
       }
     } else {
       for (const std::string& address : addresses) {

@@ -81,8 +81,8 @@ std::optional<ClipboardFailure> write_clipboard(std::string_view text) {
 }
 
 // A file manager here hands the whole selection to one program.
-std::optional<ClipboardFailure> write_clipboard_batch(std::string_view text) {
-  return write_clipboard(text);
+ClipboardBatch write_clipboard_batch(std::string_view text) {
+  return {std::string(text), write_clipboard(text)};
 }
 
 ClipboardWay clipboard_way() {
