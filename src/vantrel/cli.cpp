@@ -1,5 +1,6 @@
 #include "vantrel/cli.h"
 
+#include <cctype>
 #include <exception>
 
 #include "vantrel/browsers.h"
@@ -13,6 +14,7 @@
 #include "vantrel/run.h"
 #include "vantrel/sys/clipboard.h"
 #include "vantrel/sys/env.h"
+#include "vantrel/sys/fs.h"
 #include "vantrel/sys/output.h"
 #include "vantrel/sys/platform.h"
 #include "vantrel/sys/text.h"
@@ -265,6 +267,20 @@ std::string _copied_notice(std::string_view text) {
   return notice;
 }
 
+// A path of a file manager's verb as the program should read it. Explorer puts a drive root
+// into the verb's quoted "%V" as `G:\`, and the backslash before the closing quote makes that
+// quote part of the argument: `G:"` is the drive's root.
+std::string _file_manager_path(std::string path) {
+  if constexpr (sys::kPlatform == sys::Platform::windows) {
+    const auto letter = static_cast<unsigned char>(path.empty() ? 0 : path.front());
+    if (path.size() == 3 && letter < 0x80 && std::isalpha(letter) && path[1] == ':' &&
+        path[2] == '"') {
+      return sys::drive_root(path.front());
+    }
+  }
+  return path;
+}
+
 }  // namespace
 
 Finish run_command(const std::vector<std::string>& args) {
@@ -337,7 +353,10 @@ Finish run_file_manager(FileManagerVerb verb, const std::vector<std::string>& pa
 Finish run_link_entry(const std::vector<std::string>& args) {
   if (!args.empty() && (args.front() == COPY_WEB_WORD || args.front() == OPEN_WEB_WORD)) {
     const bool marked = args.size() > 1 && args[1] == "--";
-    const std::vector<std::string> paths(args.begin() + (marked ? 2 : 1), args.end());
+    std::vector<std::string> paths;
+    for (auto arg = args.begin() + (marked ? 2 : 1); arg != args.end(); ++arg) {
+      paths.push_back(_file_manager_path(*arg));
+    }
     return run_file_manager(
         args.front() == COPY_WEB_WORD ? FileManagerVerb::copy_web : FileManagerVerb::open_web,
         paths);

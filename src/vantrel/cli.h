@@ -62,7 +62,8 @@ Finish run_file_manager(FileManagerVerb verb, const std::vector<std::string>& pa
 
 /// The entry's command line (`vantrel-link`, without the program name): a verb's word as the
 /// first argument, then an optional "--", then paths, each positional whatever it looks like,
-/// runs `run_file_manager`; "--paste" alone runs `vantrel --paste` (the clipboard's address
+/// runs `run_file_manager` (on Windows a path `X:"`, Explorer's quoted "%V" of a drive root,
+/// is that root `X:\`); "--paste" alone runs `vantrel --paste` (the clipboard's address
 /// opened, no browser asked); anything else is a link (`run_link`). Never throws.
 Finish run_link_entry(const std::vector<std::string>& args);
 
