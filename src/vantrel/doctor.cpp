@@ -46,8 +46,8 @@ constexpr std::string_view kStartClient =
 // What the missing database means where Google offers no Drive client: nothing to fix.
 constexpr std::string_view kNoDatabaseHere =
     "この OS には Google Drive for Desktop がないので、使いません。これがなくても、マイドライブの "
-    "URL と、マウントのショートカットの置き場（.shortcut-targets-by-id）にあるアイテムの URL "
-    "は開けます（--web も同じです）。それ以外のアイテムの URL は開けません";
+    "URL と、Drive のショートカットの先のフォルダ（マウントの .shortcut-targets-by-id "
+    "にあるもの）の URL は開けます（--web も同じです）。それ以外のアイテムの URL は開けません";
 
 // The label of the line on the handler of vantrel: links.
 constexpr std::string_view kLinkHandlerLabel = "リンク（vantrel:）を開くアプリ";
@@ -735,7 +735,7 @@ void _check_programs(std::vector<Check>& checks) {
     program_line(
         "通知（notify-send）", "notify-send", Severity::warning,
         "vantrel: リンクの失敗も、ファイルマネージャーの項目（Google ドライブのリンクをコピー、"
-        "ブラウザで開く）のコピーの完了や失敗も表示されません。libnotify-bin "
+        "ブラウザで開く）の結果（コピーの完了や失敗）も表示されません。libnotify-bin "
         "をインストールしてください");
   }
 }

@@ -395,7 +395,7 @@ TEST(Doctor, EachMissingPieceHasItsLineAndOnlyEssentialOnesFail) {
        "通知（notify-send）: ［注意］notify-send が PATH にありません。vantrel: "
        "リンクの失敗も、ファイルマネージャーの項目（Google "
        "ドライブのリンクをコピー、ブラウザで開く）"
-       "のコピーの完了や失敗も表示されません。",
+       "の結果（コピーの完了や失敗）も表示されません。",
        0},
       {"no pbcopy", kMacos, [](const DoctorHome& h) { remove_all(h.bin() + "/pbcopy"); },
        "クリップボード（pbcopy）: ［注意］pbcopy が PATH にありません。--copy と --paste "
