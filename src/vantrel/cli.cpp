@@ -1,5 +1,6 @@
 #include "vantrel/cli.h"
 
+#include <cctype>
 #include <exception>
 
 #include "vantrel/browsers.h"
@@ -13,6 +14,7 @@
 #include "vantrel/run.h"
 #include "vantrel/sys/clipboard.h"
 #include "vantrel/sys/env.h"
+#include "vantrel/sys/fs.h"
 #include "vantrel/sys/output.h"
 #include "vantrel/sys/platform.h"
 #include "vantrel/sys/text.h"
@@ -65,6 +67,15 @@ constexpr std::string_view kInstallClipboardTool =
 constexpr std::string_view kNoPathGiven = "パスが渡されていません。";
 constexpr std::string_view kCopiedOne = "Google ドライブのリンクをコピーしました: ";
 constexpr std::string_view kCopiedSeveral = "Google ドライブのリンクをコピーしました（";
+constexpr std::string_view kCountAfter = " 件）";
+constexpr std::string_view kOthersBefore = "ほか ";
+constexpr std::string_view kOthersAfter = " 件";
+// The most addresses a copy's notice lists; the rest are counted.
+constexpr size_t kNoticeAddresses = 5;
+constexpr std::string_view kTooManyToOpenBefore = "ブラウザで一度に開けるのは ";
+constexpr std::string_view kTooManyToOpenMiddle = " 件までです（選んだ項目: ";
+constexpr std::string_view kTooManyToOpenAfter =
+    " 件）。どれも開いていません。項目を減らして、もう一度実行してください。";
 
 constexpr std::string_view kNotStarted = " を起動できませんでした: ";
 constexpr std::string_view kTextNotTaken = " がテキストを最後まで受け取りませんでした";
@@ -271,6 +282,45 @@ Finish _parse_and_run(const std::vector<std::string>& args, NoAddress no_address
   }
 }
 
+// A copy's notice for the clipboard's `text` (the addresses a line each, LF or CR LF apart):
+// one address as it is; several counted, the first few listed and the rest counted again.
+std::string _copied_notice(std::string_view text) {
+  std::vector<std::string_view> lines;
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (!line.empty()) lines.push_back(line);
+    start = end + 1;
+  }
+  if (lines.size() == 1) return std::string(kCopiedOne) + std::string(lines.front());
+  std::string notice =
+      std::string(kCopiedSeveral) + std::to_string(lines.size()) + std::string(kCountAfter);
+  for (size_t i = 0; i < lines.size() && i < kNoticeAddresses; ++i) {
+    notice += "\n" + std::string(lines[i]);
+  }
+  if (lines.size() > kNoticeAddresses) {
+    notice += "\n" + std::string(kOthersBefore) + std::to_string(lines.size() - kNoticeAddresses) +
+              std::string(kOthersAfter);
+  }
+  return notice;
+}
+
+// A path of a file manager's verb as the program should read it. Explorer puts a drive root
+// into the verb's quoted "%V" as `G:\`, and the backslash before the closing quote makes that
+// quote part of the argument: `G:"` is the drive's root.
+std::string _file_manager_path(std::string path) {
+  if constexpr (sys::kPlatform == sys::Platform::windows) {
+    const auto letter = static_cast<unsigned char>(path.empty() ? 0 : path.front());
+    if (path.size() == 3 && letter < 0x80 && std::isalpha(letter) && path[1] == ':' &&
+        path[2] == '"') {
+      return sys::drive_root(path.front());
+    }
+  }
+  return path;
+}
+
 }  // namespace
 
 Finish run_command(const std::vector<std::string>& args) {
@@ -283,6 +333,11 @@ Finish run_file_manager(FileManagerVerb verb, const std::vector<std::string>& pa
   sys::prepare_output();
   if (paths.empty()) {
     return _failure(2, std::string(PROGRAM_NAME) + ": error: " + std::string(kNoPathGiven));
+  }
+  if (verb == FileManagerVerb::open_web && paths.size() > OPEN_WEB_LIMIT) {
+    return _failure(1, std::string(PROGRAM_NAME) + ": " + std::string(kTooManyToOpenBefore) +
+                           std::to_string(OPEN_WEB_LIMIT) + std::string(kTooManyToOpenMiddle) +
+                           std::to_string(paths.size()) + std::string(kTooManyToOpenAfter));
   }
   Finish finish;
   const auto failed = [&](const std::string& line) {
@@ -311,14 +366,11 @@ Finish run_file_manager(FileManagerVerb verb, const std::vector<std::string>& pa
         if (!text.empty()) text += sys::kPlatform == sys::Platform::windows ? "\r\n" : "\n";
         text += address;
       }
-      if (const std::optional<sys::ClipboardFailure> copy_failed =
-              sys::write_clipboard_batch(text)) {
-        failed(std::string(PROGRAM_NAME) + ": " + _copy_failure_text(*copy_failed));
+      const sys::ClipboardBatch copy = sys::write_clipboard_batch(text);
+      if (copy.failure) {
+        failed(std::string(PROGRAM_NAME) + ": " + _copy_failure_text(*copy.failure));
       } else {
-        finish.notice =
-            addresses.size() == 1
-                ? std::string(kCopiedOne) + addresses.front()
-                : std::string(kCopiedSeveral) + std::to_string(addresses.size()) + " 件）\n" + text;
+        finish.notice = _copied_notice(copy.text);
       }
     } else {
       for (const std::string& address : addresses) {
@@ -340,7 +392,10 @@ Finish run_file_manager(FileManagerVerb verb, const std::vector<std::string>& pa
 Finish run_link_entry(const std::vector<std::string>& args) {
   if (!args.empty() && (args.front() == COPY_WEB_WORD || args.front() == OPEN_WEB_WORD)) {
     const bool marked = args.size() > 1 && args[1] == "--";
-    const std::vector<std::string> paths(args.begin() + (marked ? 2 : 1), args.end());
+    std::vector<std::string> paths;
+    for (auto arg = args.begin() + (marked ? 2 : 1); arg != args.end(); ++arg) {
+      paths.push_back(_file_manager_path(*arg));
+    }
     return run_file_manager(
         args.front() == COPY_WEB_WORD ? FileManagerVerb::copy_web : FileManagerVerb::open_web,
         paths);

@@ -3,6 +3,7 @@
 // failures reach the user.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,17 +46,24 @@ inline constexpr std::string_view OPEN_WEB_WORD = "--open-web";
 /// The entry's word for the clipboard's address (`vantrel --paste`), for a keyboard shortcut.
 inline constexpr std::string_view PASTE_WORD = "--paste";
 
+/// The most items `--open-web` opens at once: a larger selection opens none.
+inline constexpr size_t OPEN_WEB_LIMIT = 20;
+
 /// Runs a verb on `paths` as `--web PATH…` finds their addresses: each address is printed a
 /// line, each path that fails gets its own failure line ("[Sx] PATH: message") on standard
 /// error. Copied addresses go on the clipboard together (`sys::write_clipboard_batch`), and
-/// `notice` says what was copied; opened pages are opened detached and need no notice. The
-/// status is 1 when any path, the clipboard or the browser failed, and `failure` holds every
-/// failure's line. No path at all is a usage error (status 2). Never throws.
+/// `notice` says what the clipboard now holds (one address as it is; several counted, the
+/// first five listed, and "ほか N 件" for the rest); opened pages are opened detached and need
+/// no notice. More than `OPEN_WEB_LIMIT` paths to open are refused whole, before any lookup,
+/// with a failure naming the limit. The status is 1 when any path, the clipboard or the
+/// browser failed, and `failure` holds every failure's line. No path at all is a usage error
+/// (status 2). Never throws.
 Finish run_file_manager(FileManagerVerb verb, const std::vector<std::string>& paths);
 
 /// The entry's command line (`vantrel-link`, without the program name): a verb's word as the
 /// first argument, then an optional "--", then paths, each positional whatever it looks like,
-/// runs `run_file_manager`; "--paste" alone runs `vantrel --paste` (the clipboard's address
+/// runs `run_file_manager` (on Windows a path `X:"`, Explorer's quoted "%V" of a drive root,
+/// is that root `X:\`); "--paste" alone runs `vantrel --paste` (the clipboard's address
 /// opened, no browser asked); anything else is a link (`run_link`). Never throws.
 Finish run_link_entry(const std::vector<std::string>& args);
 

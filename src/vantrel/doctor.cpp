@@ -15,6 +15,7 @@
 #include "vantrel/resolve/footprint.h"
 #include "vantrel/resolve/metadata.h"
 #include "vantrel/resolve/mounts.h"
+#include "vantrel/sys/clipboard.h"
 #include "vantrel/sys/env.h"
 #include "vantrel/sys/fs.h"
 #include "vantrel/sys/output.h"
@@ -38,6 +39,23 @@ constexpr size_t kMaxSmallFile = 1 << 20;
 constexpr std::string_view kMark[] = {"", "", "［注意］", "［要対応］"};
 
 constexpr std::string_view kReinstall = "vantrel をインストールし直してください";
+
+constexpr std::string_view kStartClient =
+    "Google Drive for Desktop を起動してサインインし、同期が始まってからもう一度確かめてください";
+
+// What the missing database means where Google offers no Drive client: nothing to fix.
+constexpr std::string_view kNoDatabaseHere =
+    "この OS には Google Drive for Desktop がないので、使いません。これがなくても、マイドライブの "
+    "URL と、Drive のショートカットの先のフォルダ（マウントの .shortcut-targets-by-id "
+    "にあるもの）の URL は開けます（--web も同じです）。それ以外のアイテムの URL は開けません";
+
+// The label of the line on the handler of vantrel: links.
+constexpr std::string_view kLinkHandlerLabel = "リンク（vantrel:）を開くアプリ";
+
+/// The largest mimeapps.list or desktop database read; larger ones are reported, not skipped.
+constexpr size_t kMaxListFile = size_t{64} << 20;
+constexpr std::string_view kUnreadableList =
+    "通常のファイルでないか、読む権限がないか、64 MiB を超えています";
 
 std::string _ok(std::string_view detail = {}) {
   return detail.empty() ? std::string("OK") : "OK（" + std::string(detail) + "）";
@@ -135,13 +153,13 @@ bool _check_databases(std::vector<Check>& checks) {
   // Google offers Drive for desktop, and so the databases, for macOS and Windows only.
   const Severity missing = kMacos || kWindows ? Severity::essential : Severity::warning;
   if (dbs.empty()) {
-    std::string text = "見つかりません（探した場所: " + resolve::metadata_search_place() + "）。";
-    text += kMacos || kWindows
-                ? "Google Drive for Desktop "
-                  "を起動してサインインし、同期が始まってからもう一度確かめてください"
-                : "この OS には Google Drive for Desktop がないため、マイドライブと Drive "
-                  "のショートカット以外の URL は開けません";
-    checks.push_back({"メタデータ DB", missing, text});
+    if constexpr (kMacos || kWindows) {
+      checks.push_back({"メタデータ DB", missing,
+                        "見つかりません（探した場所: " + resolve::metadata_search_place() + "）。" +
+                            std::string(kStartClient)});
+    } else {
+      checks.push_back({"メタデータ DB", Severity::info, std::string(kNoDatabaseHere)});
+    }
     return false;
   }
   struct Line {
@@ -291,7 +309,7 @@ std::string _xdg_home(std::string_view variable, std::string_view home_relative)
 // (xdg-mime would start a program): the defaults of the mimeapps.list files, then, folder by
 // folder, their added associations and the desktop database (mimeinfo.cache).
 Check _linux_link_handler() {
-  constexpr std::string_view kLabel = "vantrel: リンクを開くアプリ";
+  constexpr std::string_view kLabel = kLinkHandlerLabel;
   constexpr std::string_view kType = "x-scheme-handler/vantrel";
   std::vector<std::string> application_dirs{
       sys::join(_xdg_home("XDG_DATA_HOME", ".local/share"), "applications")};
@@ -337,9 +355,17 @@ Check _linux_link_handler() {
       }
     }
   };
+  // A file there that cannot be read may hold the choice: the first such one before a handler
+  // is chosen is reported rather than read as empty.
+  std::optional<std::string> unreadable;
+  const auto read_list = [&](const std::string& path) {
+    std::optional<std::string> text = sys::read_small_file(path, kMaxListFile);
+    if (!text && !chosen && !unreadable && sys::exists(path)) unreadable = path;
+    return text.value_or("");
+  };
   std::vector<std::string> texts(list_files.size());
   for (size_t i = 0; i < list_files.size(); ++i) {
-    texts[i] = sys::read_small_file(list_files[i], kMaxSmallFile).value_or("");
+    texts[i] = read_list(list_files[i]);
     consider(_ini_value(texts[i], "Default Applications", kType));
   }
   for (const std::string& dir : application_dirs) {
@@ -347,9 +373,14 @@ Check _linux_link_handler() {
       if (sys::parent(list_files[i]) == dir)
         consider(_ini_value(texts[i], "Added Associations", kType));
     }
-    const std::string cache =
-        sys::read_small_file(sys::join(dir, "mimeinfo.cache"), kMaxSmallFile).value_or("");
-    consider(_ini_value(cache, "MIME Cache", kType));
+    consider(_ini_value(read_list(sys::join(dir, "mimeinfo.cache")), "MIME Cache", kType));
+  }
+
+  if (unreadable) {
+    return {std::string(kLabel), Severity::warning,
+            *unreadable + " を読めません（" + std::string(kUnreadableList) +
+                "）。このファイルの設定で開くアプリが決まるため、確かめられません。読める"
+                "ファイルに直してください"};
   }
 
   if (!chosen && !named) {
@@ -386,7 +417,7 @@ Check _linux_link_handler() {
 
 // Windows: the command registered for the scheme, and its program.
 Check _windows_link_handler() {
-  constexpr std::string_view kLabel = "vantrel: リンクを開くアプリ";
+  constexpr std::string_view kLabel = kLinkHandlerLabel;
   constexpr std::string_view kKey = "Software\\Classes\\vantrel\\shell\\open\\command";
   struct Hive {
     sys::RegistryRoot root;
@@ -413,7 +444,7 @@ Check _windows_link_handler() {
 
 // macOS: the applet the installer builds in ~/Applications.
 Check _macos_link_handler() {
-  constexpr std::string_view kLabel = "vantrel: リンクを開くアプリ";
+  constexpr std::string_view kLabel = kLinkHandlerLabel;
   const std::string app = resolve::home_path("Applications/Vantrel.app");
   const std::string plist = _join_all(app, "Contents/Info.plist");
   if (!sys::is_dir(app)) {
@@ -621,29 +652,32 @@ void _check_browsers(std::vector<Check>& checks) {
 // Linux and the like: the clipboard program of the session, as --copy and --paste choose it.
 void _check_clipboard(std::vector<Check>& checks) {
   const std::string label = "クリップボード";
-  const bool wayland = !sys::get_env("WAYLAND_DISPLAY").value_or("").empty();
-  const bool x = !sys::get_env("DISPLAY").value_or("").empty();
-  if (!wayland && !x) {
+  const sys::ClipboardWay way = sys::clipboard_way();
+  if (!way.failure) {
+    // Under Wayland without wl-copy, X's programs reach the clipboard through XWayland.
+    const bool through_x = !sys::get_env("WAYLAND_DISPLAY").value_or("").empty() &&
+                           sys::filename(way.program) != "wl-copy";
+    checks.push_back(
+        {label, Severity::ok,
+         _ok(way.program + (through_x ? "。wl-copy がないので XWayland を通します" : ""))});
+    return;
+  }
+  if (way.failure->detail.empty()) {
     checks.push_back({label, Severity::ok,
                       "画面のセッションがないので確かめていません（--copy と --paste "
                       "は画面のあるセッションで使えます）"});
     return;
   }
-  const std::vector<std::string_view> names = wayland
-                                                  ? std::vector<std::string_view>{"wl-copy"}
-                                                  : std::vector<std::string_view>{"xclip", "xsel"};
-  for (std::string_view name : names) {
-    if (const std::optional<std::string> found = _on_path(name)) {
-      checks.push_back({label, Severity::ok, _ok(*found)});
-      return;
-    }
+  std::string looked = way.failure->detail;
+  const bool several = looked.find(", ") != std::string::npos;
+  for (size_t at = looked.find(", "); at != std::string::npos; at = looked.find(", ", at)) {
+    looked.replace(at, 2, "、");
   }
   checks.push_back({label, Severity::warning,
-                    wayland
-                        ? std::string("wl-copy が PATH にありません。--copy と --paste "
-                                      "を使うには wl-clipboard をインストールしてください")
-                        : std::string("xclip も xsel も PATH にありません。--copy と "
-                                      "--paste を使うには、どちらかをインストールしてください")});
+                    looked + (several ? " のどれも" : " が") +
+                        " PATH にありません。--copy と --paste を使うには、" +
+                        "Wayland では wl-clipboard を、X では xclip か xsel "
+                        "をインストールしてください"});
 }
 
 void _check_programs(std::vector<Check>& checks) {
@@ -700,7 +734,9 @@ void _check_programs(std::vector<Check>& checks) {
     _check_clipboard(checks);
     program_line(
         "通知（notify-send）", "notify-send", Severity::warning,
-        "vantrel: リンクが失敗しても何も表示されません。libnotify-bin をインストールしてください");
+        "vantrel: リンクの失敗も、ファイルマネージャーの項目（Google ドライブのリンクをコピー、"
+        "ブラウザで開く）の結果（コピーの完了や失敗）も表示されません。libnotify-bin "
+        "をインストールしてください");
   }
 }
 

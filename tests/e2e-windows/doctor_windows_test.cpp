@@ -88,7 +88,7 @@ TEST(WindowsDoctor, RegisteredPiecesAreOkAndEachMissingOneIsReported) {
            "Drive のマウント: OK（" + profile + "\\Google Drive）",
            // The database's path as the tool joins it; its age.
            std::string("メタデータ DB（1234）: OK（"),
-           "vantrel: リンクを開くアプリ: "
+           "リンク（vantrel:）を開くアプリ: "
            "OK（HKCU\\Software\\Classes\\vantrel\\shell\\open\\command: " +
                command + "）",
            "拡張機能のホスト（Chrome）: OK（" + manifest + " → " + host + "）",
@@ -102,14 +102,15 @@ TEST(WindowsDoctor, RegisteredPiecesAreOkAndEachMissingOneIsReported) {
   set_default_value(kLinkCommandKey, "\"" + tmp / "gone\\vantrel-link.exe" + "\" -- \"%1\"");
   r = run_vantrel({"--doctor"}, windows_env(profile), tmp.path());
   EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_NE(r.out.find("\nvantrel: リンクを開くアプリ: ［注意］登録されたプログラムがありません"),
-            std::string::npos)
+  EXPECT_NE(
+      r.out.find("\nリンク（vantrel:）を開くアプリ: ［注意］登録されたプログラムがありません"),
+      std::string::npos)
       << r.out;
 
   ::RegDeleteTreeW(HKEY_CURRENT_USER, kLinkKey);
   r = run_vantrel({"--doctor"}, windows_env(profile), tmp.path());
   EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_NE(r.out.find("\nvantrel: リンクを開くアプリ: ［注意］登録されていません"),
+  EXPECT_NE(r.out.find("\nリンク（vantrel:）を開くアプリ: ［注意］登録されていません"),
             std::string::npos)
       << r.out;
 

@@ -14,6 +14,7 @@
 
 #include "e2e-windows/windows_run.h"
 #include "support/metadata_fixture.h"
+#include "support/test_drive.h"
 #include "support/testing.h"
 #include "vantrel/sys/clipboard.h"
 #include "vantrel/sys/wide-win32.h"
@@ -141,6 +142,30 @@ TEST_F(ExplorerVerbs, OpenFolderBackgroundAndAFailingItem) {
   EXPECT_EQ(wait_all({start_command_line(command_for(tmp / "elsewhere"), env)}),
             std::vector<DWORD>{1});
   EXPECT_EQ(sys::read_clipboard().text, "copied elsewhere");
+}
+
+// The background verb in a drive's root: Explorer's quoted "%V" is "G:\", whose backslash
+// makes the closing quote part of the argument (`G:"`). It is read as the root, and the
+// failure says that a mount's root is no Drive item.
+TEST_F(ExplorerVerbs, DriveRootFromTheBackgroundIsTheMountsRoot) {
+  TestDrive drive;
+  if (!drive.usable()) GTEST_SKIP() << "no test drive letter mapped";
+  make_dirs(drive / "My Drive");
+  ASSERT_FALSE(sys::write_clipboard("copied elsewhere"));
+  EXPECT_EQ(wait_all({start_command_line(command_for(drive.root(), "%V"), env)}),
+            std::vector<DWORD>{1});
+  EXPECT_EQ(sys::read_clipboard().text, "copied elsewhere");
+
+  RunOptions options;
+  options.env = env;
+  options.cwd = tmp.path();
+  const std::string arrived = drive.root().substr(0, 2) + "\"";
+  const RunResult run = run_binary(kVantrelLink, {"--copy-web", "--", arrived}, options);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "[S1] " + drive.root() +
+                         ": Drive のアイテムではないフォルダです（マウントのルート、または"
+                         "ショートカットの置き場）: " +
+                         drive.root() + "\n");
 }
 
 TEST_F(ExplorerVerbs, OpenInBrowserTakesTheNameAsAPath) {

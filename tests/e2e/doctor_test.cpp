@@ -150,7 +150,7 @@ TEST(Doctor, HealthySetupIsAllOkOnEachPlatform) {
   const std::string kExpected[] = {
       // native
       kHeading + "（Linux など）\n" + "Drive のマウント: OK（{root}）\n" + kFresh +
-          "vantrel: リンクを開くアプリ: OK（vantrel.desktop: {home}/.local/share/applications/"
+          "リンク（vantrel:）を開くアプリ: OK（vantrel.desktop: {home}/.local/share/applications/"
           "vantrel.desktop → {link}）\n"
           "拡張機能のホスト（Chrome）: OK（{home}/.config/google-chrome/NativeMessagingHosts/"
           "dev.vantrel.host.json → {host}）\n" +
@@ -164,7 +164,7 @@ TEST(Doctor, HealthySetupIsAllOkOnEachPlatform) {
       // macos
       kHeading + "（macOS）\n" + "Drive のマウント: OK（{root}）\n" + kFresh +
           "アイテム ID の拡張属性: OK（{root}/My Drive）\n"
-          "vantrel: リンクを開くアプリ: OK（{home}/Applications/Vantrel.app）\n"
+          "リンク（vantrel:）を開くアプリ: OK（{home}/Applications/Vantrel.app）\n"
           "拡張機能のホスト（Chrome）: OK（{home}/Library/Application Support/Google/Chrome/"
           "NativeMessagingHosts/dev.vantrel.host.json → {host}）\n" +
           kSkipped + "Chromium、Edge、Brave、Firefox\n" +
@@ -176,7 +176,7 @@ TEST(Doctor, HealthySetupIsAllOkOnEachPlatform) {
           kAllOk,
       // windows: the simulated build reads no registry, so the link's handler is missing.
       kHeading + "（Windows）\n" + "Drive のマウント: OK（{root}）\n" + kFresh +
-          "vantrel: リンクを開くアプリ: ［注意］登録されていません（HKCU と HKLM の "
+          "リンク（vantrel:）を開くアプリ: ［注意］登録されていません（HKCU と HKLM の "
           "Software\\Classes\\vantrel\\shell\\open\\command がありません）。インストーラ（MSI）か "
           "install.ps1 でインストールし直してください\n" +
           kSkipped + "Chrome、Chromium、Edge、Brave、Firefox\n" +
@@ -247,10 +247,6 @@ TEST(Doctor, EachMissingPieceHasItsLineAndOnlyEssentialOnesFail) {
       // The metadata databases: essential where the client exists.
       {"no database", kClient, [](const DoctorHome& h) { remove_all(drivefs_of(h)); },
        "メタデータ DB: ［要対応］見つかりません（探した場所: ", 1},
-      {"no database", kNative, [](const DoctorHome& h) { remove_all(drivefs_of(h)); },
-       "メタデータ DB: ［注意］見つかりません（探した場所: {home}/AppData/Local/Google/DriveFS/*/"
-       "metadata_sqlite_db）。この OS には Google Drive for Desktop がないため",
-       0},
       {"database that is no database", kClient,
        [](const DoctorHome& h) {
          remove_all(h.db() + "-wal");
@@ -295,18 +291,18 @@ TEST(Doctor, EachMissingPieceHasItsLineAndOnlyEssentialOnesFail) {
       // The link's handler.
       {"no desktop database entry", kNative,
        [](const DoctorHome& h) { remove_all(h.applications() + "/mimeinfo.cache"); },
-       "vantrel: リンクを開くアプリ: ［注意］登録されていません（x-scheme-handler/vantrel "
+       "リンク（vantrel:）を開くアプリ: ［注意］登録されていません（x-scheme-handler/vantrel "
        "を扱うアプリがありません。",
        0},
       {"no desktop entry", kNative, [](const DoctorHome& h) { remove_all(h.desktop_entry()); },
-       "vantrel: リンクを開くアプリ: ［注意］vantrel.desktop "
+       "リンク（vantrel:）を開くアプリ: ［注意］vantrel.desktop "
        "が登録されていますが、そのファイルがありません",
        0},
       {"desktop entry's program missing", kNative,
        [](const DoctorHome& h) {
          write_file(h.desktop_entry(), desktop_entry_running("/nonexistent/vantrel-link --"));
        },
-       "vantrel: リンクを開くアプリ: ［注意］vantrel.desktop（{home}/.local/share/applications/"
+       "リンク（vantrel:）を開くアプリ: ［注意］vantrel.desktop（{home}/.local/share/applications/"
        "vantrel.desktop）の起動するプログラム /nonexistent/vantrel-link が見つかりません。",
        0},
       {"another application chosen in mimeapps.list", kNative,
@@ -315,17 +311,33 @@ TEST(Doctor, EachMissingPieceHasItsLineAndOnlyEssentialOnesFail) {
                     "[Default Applications]\nx-scheme-handler/vantrel=other.desktop;\n");
          write_file(h.applications() + "/other.desktop", desktop_entry_running("xdg-open"));
        },
-       "vantrel: リンクを開くアプリ: ［注意］別のアプリ other.desktop（", 0},
+       "リンク（vantrel:）を開くアプリ: ［注意］別のアプリ other.desktop（", 0},
+      // mimeapps.list and the desktop database are read whole, however long, or reported.
+      {"another application chosen past the first MiB of mimeapps.list", kNative,
+       [](const DoctorHome& h) {
+         std::string list = "[Default Applications]\n";
+         while (list.size() < (3u << 19)) list += "x-scheme-handler/other=other.desktop;\n";
+         write_file(h.home() + "/.config/mimeapps.list",
+                    list + "x-scheme-handler/vantrel=other.desktop;\n");
+         write_file(h.applications() + "/other.desktop", desktop_entry_running("xdg-open"));
+       },
+       "リンク（vantrel:）を開くアプリ: ［注意］別のアプリ other.desktop（", 0},
+      {"mimeapps.list that cannot be read", kNative,
+       [](const DoctorHome& h) { make_dirs(h.home() + "/.config/mimeapps.list"); },
+       "リンク（vantrel:）を開くアプリ: ［注意］{home}/.config/mimeapps.list を読めません（通常の"
+       "ファイルでないか、読む権限がないか、64 MiB を超えています）。このファイルの設定で開くアプリ"
+       "が決まるため、確かめられません。",
+       0},
       {"no applet", kMacos,
        [](const DoctorHome& h) { remove_all(h.home() + "/Applications/Vantrel.app"); },
-       "vantrel: リンクを開くアプリ: ［注意］Vantrel.app "
+       "リンク（vantrel:）を開くアプリ: ［注意］Vantrel.app "
        "がありません（{home}/Applications/Vantrel.app）。",
        0},
       {"applet without the scheme", kMacos,
        [](const DoctorHome& h) {
          write_file(h.home() + "/Applications/Vantrel.app/Contents/Info.plist", "<plist></plist>");
        },
-       "vantrel: リンクを開くアプリ: ［注意］Vantrel.app が vantrel: "
+       "リンク（vantrel:）を開くアプリ: ［注意］Vantrel.app が vantrel: "
        "リンクを受け付ける設定になっていません",
        0},
       // The browser host's manifest.
@@ -380,7 +392,11 @@ TEST(Doctor, EachMissingPieceHasItsLineAndOnlyEssentialOnesFail) {
       {"no wt, no cmd", kWindows, [](const DoctorHome& h) { remove_all(h.bin() + "/wt"); },
        "ターミナル: ［注意］wt も cmd も PATH にありません。", 0},
       {"no notify-send", kNative, [](const DoctorHome& h) { remove_all(h.bin() + "/notify-send"); },
-       "通知（notify-send）: ［注意］notify-send が PATH にありません。", 0},
+       "通知（notify-send）: ［注意］notify-send が PATH にありません。vantrel: "
+       "リンクの失敗も、ファイルマネージャーの項目（Google "
+       "ドライブのリンクをコピー、ブラウザで開く）"
+       "の結果（コピーの完了や失敗）も表示されません。",
+       0},
       {"no pbcopy", kMacos, [](const DoctorHome& h) { remove_all(h.bin() + "/pbcopy"); },
        "クリップボード（pbcopy）: ［注意］pbcopy が PATH にありません。--copy と --paste "
        "が使えません。PATH に /usr/bin を入れてください",
@@ -416,6 +432,20 @@ TEST(Doctor, EachMissingPieceHasItsLineAndOnlyEssentialOnesFail) {
   }
 }
 
+// Linux has no Drive client and so no database: the line says what that leaves working, and
+// the summary counts it as no problem.
+TEST(Doctor, NoDatabaseOnLinuxIsNoProblem) {
+  const DoctorHome home(sys::Platform::other, kVantrel, kBrowserHost);
+  remove_all(drivefs_of(home));
+  const RunResult run = home.run();
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("\nメタデータ DB: この OS には Google Drive for Desktop がないので、使いま"
+                         "せん。これがなくても、マイドライブの URL と、"),
+            std::string::npos)
+      << run.out;
+  EXPECT_TRUE(run.out.ends_with("\n結果: 問題は見つかりませんでした。\n")) << run.out;
+}
+
 // The clipboard program the session's --copy and --paste would start.
 TEST(Doctor, ClipboardProgramOfTheSession) {
   struct Case {
@@ -429,17 +459,22 @@ TEST(Doctor, ClipboardProgramOfTheSession) {
        {{"WAYLAND_DISPLAY", "wayland-0"}},
        {"wl-copy"},
        "クリップボード: OK（{bin}/wl-copy）"},
-      {"Wayland without wl-copy",
+      {"Wayland without wl-copy, through XWayland",
+       {{"WAYLAND_DISPLAY", "wayland-0"}, {"DISPLAY", ":0"}},
+       {"xclip"},
+       "クリップボード: OK（{bin}/xclip。wl-copy がないので XWayland を通します）"},
+      {"Wayland without wl-copy or X",
        {{"WAYLAND_DISPLAY", "wayland-0"}},
        {"xclip"},
-       "クリップボード: ［注意］wl-copy が PATH にありません。--copy と --paste を使うには "
-       "wl-clipboard をインストールしてください"},
+       "クリップボード: ［注意］wl-copy が PATH にありません。--copy と --paste "
+       "を使うには、Wayland "
+       "では wl-clipboard を、X では xclip か xsel をインストールしてください"},
       {"X with xsel only", {{"DISPLAY", ":0"}}, {"xsel"}, "クリップボード: OK（{bin}/xsel）"},
       {"X without either",
        {{"DISPLAY", ":0"}},
        {},
-       "クリップボード: ［注意］xclip も xsel も PATH にありません。--copy と --paste "
-       "を使うには、どちらかをインストールしてください"},
+       "クリップボード: ［注意］xclip、xsel のどれも PATH にありません。--copy と --paste "
+       "を使うには、Wayland では wl-clipboard を、X では xclip か xsel をインストールしてください"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.label);

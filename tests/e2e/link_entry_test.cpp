@@ -149,6 +149,11 @@ class FileManagerHome {
     db.add_folder("1Hostile", "$HOME 'q' \"%PATH%\"", my_drive);
     db.add_file("1Report", "報告書.pdf", my_drive, "application/pdf");
     db.add_file("1Break", "line\nbreak.txt", my_drive);
+    for (int i = 1; i <= 6; ++i) {
+      const std::string name = "item-" + std::to_string(i) + ".txt";
+      testing::build_tree(root_, {"My Drive/" + name});
+      db.add_file("1Item" + std::to_string(i), name, my_drive);
+    }
   }
 
   std::string path(const std::string& relative) const { return root_ + "/My Drive/" + relative; }
@@ -195,9 +200,24 @@ TEST(FileManagerVerbs, EachPathIsOnePositionalArgumentAndTheResultIsShown) {
                                        // its start ("[Sx] PATH: ")
   };
   const std::string hostile = "$HOME 'q' \"%PATH%\"";
+  std::vector<std::string> seven{"--copy-web", "--"};
+  std::string seven_urls;
+  for (int i = 1; i <= 6; ++i) {
+    seven.push_back("@item-" + std::to_string(i) + ".txt");
+    seven_urls += file_url("1Item" + std::to_string(i)) + "\n";
+  }
+  seven.push_back("@報告書.pdf");
+  seven_urls += file_url("1Report");
+  std::vector<std::string> over_the_limit{"--open-web", "--"};
+  over_the_limit.resize(2 + 21, "@報告書.pdf");  // one more than the limit
   const Case kCases[] = {
-      {"one file", {"--copy-web", "--", "@報告書.pdf"}, 0, file_url("1Report") + "\n",
-       file_url("1Report"), {"xclip"}, {copied + ": " + file_url("1Report")}},
+      {"one file",
+       {"--copy-web", "--", "@報告書.pdf"},
+       0,
+       file_url("1Report") + "\n",
+       file_url("1Report"),
+       {"xclip"},
+       {copied + ": " + file_url("1Report")}},
       {"several, hostile names, in the order given",
        {"--copy-web", "--", "@" + hostile, "-rf", "@報告書.pdf"},
        0,
@@ -207,10 +227,20 @@ TEST(FileManagerVerbs, EachPathIsOnePositionalArgumentAndTheResultIsShown) {
        {copied + "（3 件）\n" + folder_url("1Hostile") + "\n" + folder_url("1Dash") + "\n" +
         file_url("1Report")}},
       // Without the "--" an option-like path is a path all the same.
-      {"no --, a path like an option", {"--copy-web", "-rf"}, 0, folder_url("1Dash") + "\n",
-       folder_url("1Dash"), {"xclip"}, {copied + ": " + folder_url("1Dash")}},
+      {"no --, a path like an option",
+       {"--copy-web", "-rf"},
+       0,
+       folder_url("1Dash") + "\n",
+       folder_url("1Dash"),
+       {"xclip"},
+       {copied + ": " + folder_url("1Dash")}},
       // A control character in a path is refused, even for a name the database holds.
-      {"a name with a line break", {"--copy-web", "--", "@line\nbreak.txt"}, 1, "", "", {},
+      {"a name with a line break",
+       {"--copy-web", "--", "@line\nbreak.txt"},
+       1,
+       "",
+       "",
+       {},
        {"[S10] @line\nbreak.txt: "}},
       {"one path unsynced: the others copied, the failure named",
        {"--copy-web", "--", "@unsynced", "@報告書.pdf"},
@@ -226,9 +256,37 @@ TEST(FileManagerVerbs, EachPathIsOnePositionalArgumentAndTheResultIsShown) {
        "",
        {"xdg-open " + file_url("1Report"), "xdg-open " + folder_url("1Dash")},
        {}},
-      {"nothing found: nothing opened", {"--open-web", "--", "@unsynced"}, 1, "", "", {},
+      {"nothing found: nothing opened",
+       {"--open-web", "--", "@unsynced"},
+       1,
+       "",
+       "",
+       {},
        {"[S4] @unsynced: "}},
-      {"no path", {"--copy-web", "--"}, 2, "", "", {}, {"vantrel: error: パスが渡されていません。"}},
+      // A long selection's notice counts its addresses and lists the first five.
+      {"seven copied: five listed, the others counted",
+       seven,
+       0,
+       seven_urls + "\n",
+       seven_urls,
+       {"xclip"},
+       {copied + "（7 件）\n" + seven_urls.substr(0, seven_urls.find(file_url("1Item6"))) +
+        "ほか 2 件"}},
+      {"more to open than the limit: none opened, the limit named",
+       over_the_limit,
+       1,
+       "",
+       "",
+       {},
+       {"vantrel: ブラウザで一度に開けるのは 20 件までです（選んだ項目: 21 件）。どれも開いていま"
+        "せん。項目を減らして、もう一度実行してください。"}},
+      {"no path",
+       {"--copy-web", "--"},
+       2,
+       "",
+       "",
+       {},
+       {"vantrel: error: パスが渡されていません。"}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);

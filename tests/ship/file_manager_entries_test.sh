@@ -211,7 +211,9 @@ check_run() {
     if ((${#expected[@]} == 1)); then
       body="Google ドライブのリンクをコピーしました: ${expected[0]}"
     else
-      body="Google ドライブのリンクをコピーしました（${#expected[@]} 件）"$'\n'"$joined"
+      # The first five, the rest counted.
+      body="Google ドライブのリンクをコピーしました（${#expected[@]} 件）"$'\n'"$(head -n 5 <<<"$joined")"
+      ((${#expected[@]} <= 5)) || body+=$'\n'"ほか $((${#expected[@]} - 5)) 件"
     fi
     check_eq "$label: the notification" "$(fake_escape "$(markup "$body")")" "$(bodies | head -n 1)"
   else

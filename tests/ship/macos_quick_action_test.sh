@@ -159,6 +159,8 @@ done
 
 # Several items at once, with sh and with bash in POSIX mode (macOS's /bin/sh).
 all_urls=$(printf '%s\n' "${urls[@]}")
+# The notice lists the first five and counts the rest.
+noticed_urls=$(head -n 5 <<<"$all_urls")$'\n'"ほか $((${#urls[@]} - 5)) 件"
 all_opens=$(for url in "${urls[@]}"; do record open "$url"; echo; done)
 for shell in sh "bash --posix"; do
   run_action vantrel-copy-web "$shell" "${paths[@]}"
@@ -167,7 +169,7 @@ for shell in sh "bash --posix"; do
   check_eq "copy, all items ($shell): pbcopy gets them, one a line" "$all_urls" \
     "$(cat "$work/logs/clipboard")"
   check_eq "copy, all items ($shell): one pbcopy, then the notification with the count" \
-    "$(record pbcopy)"$'\n'"$(notification "$copied（${#urls[@]} 件）"$'\n'"$all_urls")" "$(logged)"
+    "$(record pbcopy)"$'\n'"$(notification "$copied（${#urls[@]} 件）"$'\n'"$noticed_urls")" "$(logged)"
   run_action vantrel-open-web "$shell" "${paths[@]}"
   check_eq "open, all items ($shell): exit status" 0 "$status" || printf '%s\n' "$err" >&2
   check_eq "open, all items ($shell): open once per address, in order" "$all_opens" "$(logged)"

@@ -131,8 +131,16 @@ std::optional<ClipboardFailure> write_clipboard(std::string_view text) {
 }
 
 // A file manager here hands the whole selection to one program.
-std::optional<ClipboardFailure> write_clipboard_batch(std::string_view text) {
-  return write_clipboard(text);
+ClipboardBatch write_clipboard_batch(std::string_view text) {
+  return {std::string(text), write_clipboard(text)};
+}
+
+ClipboardWay clipboard_way() {
+  ClipboardFailure failure;
+  const std::optional<ClipboardTool> tool = _tool(failure);
+  if (!tool) return {"", failure};
+  const std::string& program = tool->copy.front();
+  return {find_executable(program).value_or(program), std::nullopt};
 }
 
 ClipboardText read_clipboard() {

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -81,16 +82,37 @@ std::optional<std::wstring> _text() {
   return text;
 }
 
-// The open clipboard's batch mark (the tick count when a batch last wrote), if it holds one.
-std::optional<ULONGLONG> _batch_mark(UINT format) {
+// The creation times of the processes whose copies a batch's text holds, as FILETIME values
+// (100 ns steps).
+struct BatchMark {
+  ULONGLONG first = 0;
+  ULONGLONG last = 0;
+};
+
+// The open clipboard's batch mark, if it holds one.
+std::optional<BatchMark> _batch_mark(UINT format) {
   HANDLE memory = ::GetClipboardData(format);
-  if (memory == nullptr || ::GlobalSize(memory) < sizeof(ULONGLONG)) return std::nullopt;
+  if (memory == nullptr || ::GlobalSize(memory) < sizeof(BatchMark)) return std::nullopt;
   const void* data = ::GlobalLock(memory);
   if (data == nullptr) return std::nullopt;
-  ULONGLONG tick = 0;
-  std::memcpy(&tick, data, sizeof tick);
+  BatchMark mark;
+  std::memcpy(&mark, data, sizeof mark);
   ::GlobalUnlock(memory);
-  return tick;
+  return mark;
+}
+
+// When this process was created (FILETIME, 100 ns steps); 0 when the system does not say.
+ULONGLONG _process_started() {
+  FILETIME created{}, exited{}, kernel{}, user{};
+  if (!::GetProcessTimes(::GetCurrentProcess(), &created, &exited, &kernel, &user)) return 0;
+  return (static_cast<ULONGLONG>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+}
+
+// Whether a process created at `started` belongs to the selection of `mark`'s processes.
+bool _same_selection(const BatchMark& mark, ULONGLONG started) {
+  constexpr ULONGLONG kGap = static_cast<ULONGLONG>(CLIPBOARD_SELECTION_GAP_MS) * 10000;
+  return started != 0 && mark.first != 0 && started + kGap >= mark.first &&
+         started <= mark.last + kGap;
 }
 
 // The non-empty lines of `text`, split at CR LF or LF.
@@ -108,14 +130,15 @@ std::vector<std::wstring> _lines(std::wstring_view text) {
   return lines;
 }
 
-// Empties the open clipboard and puts `wide` on it, with the batch mark `mark` when given.
-std::optional<ClipboardFailure> _replace(const std::wstring& wide,
-                                         std::optional<std::pair<UINT, ULONGLONG>> mark) {
+// Empties the open clipboard and puts `wide` on it, with the batch mark `mark` in `format`
+// when given.
+std::optional<ClipboardFailure> _replace(const std::wstring& wide, UINT format = 0,
+                                         const BatchMark* mark = nullptr) {
   if (!::EmptyClipboard()) return _failed("EmptyClipboard");
   if (auto failure = _set_data(CF_UNICODETEXT, wide.c_str(), (wide.size() + 1) * sizeof(wchar_t))) {
     return failure;
   }
-  if (mark) return _set_data(mark->first, &mark->second, sizeof mark->second);
+  if (mark != nullptr) return _set_data(format, mark, sizeof *mark);
   return std::nullopt;
 }
 
@@ -145,24 +168,26 @@ std::optional<ClipboardFailure> write_clipboard(std::string_view text) {
   if (owner.hwnd == nullptr) return _failed("CreateWindowExW");
   const ClipboardSession clipboard(owner.hwnd);
   if (!clipboard.open) return _failed("OpenClipboard");
-  return _replace(widen(text), std::nullopt);
+  return _replace(widen(text));
 }
 
-std::optional<ClipboardFailure> write_clipboard_batch(std::string_view text) {
+ClipboardBatch write_clipboard_batch(std::string_view text) {
   const UINT mark_format = ::RegisterClipboardFormatW(widen(CLIPBOARD_BATCH_FORMAT).c_str());
-  if (mark_format == 0) return _failed("RegisterClipboardFormatW");
+  if (mark_format == 0) return {"", _failed("RegisterClipboardFormatW")};
   const BatchLock lock;
   OwnerWindow owner;
-  if (owner.hwnd == nullptr) return _failed("CreateWindowExW");
+  if (owner.hwnd == nullptr) return {"", _failed("CreateWindowExW")};
   const ClipboardSession clipboard(owner.hwnd);
-  if (!clipboard.open) return _failed("OpenClipboard");
+  if (!clipboard.open) return {"", _failed("OpenClipboard")};
 
   // Another program's copy since the last batch emptied the clipboard, and the mark with it.
-  const ULONGLONG now = ::GetTickCount64();
+  const ULONGLONG started = _process_started();
+  BatchMark mark{started, started};
   std::vector<std::wstring> lines;
-  if (const std::optional<ULONGLONG> mark = _batch_mark(mark_format);
-      mark && *mark <= now && now - *mark < static_cast<ULONGLONG>(CLIPBOARD_BATCH_MS)) {
+  if (const std::optional<BatchMark> held = _batch_mark(mark_format);
+      held && _same_selection(*held, started)) {
     lines = _lines(_text().value_or(L""));
+    mark = {std::min(held->first, started), std::max(held->last, started)};
   }
   for (std::wstring& line : _lines(widen(text))) {
     bool known = false;
@@ -174,8 +199,13 @@ std::optional<ClipboardFailure> write_clipboard_batch(std::string_view text) {
     if (!wide.empty()) wide += L"\r\n";
     wide += line;
   }
-  return _replace(wide, std::make_pair(mark_format, now));
+  if (std::optional<ClipboardFailure> failure = _replace(wide, mark_format, &mark)) {
+    return {"", std::move(failure)};
+  }
+  return {narrow(wide), std::nullopt};
 }
+
+ClipboardWay clipboard_way() { return {}; }
 
 ClipboardText read_clipboard() {
   const ClipboardSession clipboard(nullptr);

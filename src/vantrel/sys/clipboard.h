@@ -58,21 +58,42 @@ inline constexpr size_t CLIPBOARD_READ_LIMIT = 1 << 20;
 /// value when the text is there.
 std::optional<ClipboardFailure> write_clipboard(std::string_view text);
 
-/// `write_clipboard` for one item of a selection whose items the file manager may hand to
-/// as many programs at once (Windows: Explorer starts a verb's program once per item). On
-/// Windows, text that another of these calls put there moments ago (`CLIPBOARD_BATCH_MS`)
-/// and nothing has replaced since is kept, and `text`'s lines are added after its own;
-/// elsewhere the same as `write_clipboard`.
-std::optional<ClipboardFailure> write_clipboard_batch(std::string_view text);
+/// What `write_clipboard_batch` left on the clipboard: the whole text of the selection's copies
+/// so far (this call's lines among them, UTF-8, lines apart as the platform writes them), or
+/// the failure.
+struct ClipboardBatch {
+  std::string text;
+  std::optional<ClipboardFailure> failure;
+};
 
-/// How long after one `write_clipboard_batch` another one adds to its text.
-inline constexpr int CLIPBOARD_BATCH_MS = 3000;
+/// `write_clipboard` for one item of a selection whose items the file manager may hand to
+/// as many programs at once (Windows: Explorer starts a verb's program once per item, all at
+/// once). On Windows, the text another of these calls put there is kept, and `text`'s lines
+/// are added after its own, when that call's process was started together with this one
+/// (their creation times at most `CLIPBOARD_SELECTION_GAP_MS` apart, through the processes of
+/// the batch so far) and nothing has replaced the text since; a copy started later is a
+/// separate one and replaces it. Elsewhere the same as `write_clipboard`.
+ClipboardBatch write_clipboard_batch(std::string_view text);
+
+/// The largest gap between the starts of two processes of one selection. Explorer starts them
+/// one after another within milliseconds; a second copy needs at least a new click on a menu.
+inline constexpr int CLIPBOARD_SELECTION_GAP_MS = 1000;
 
 /// Windows: the registered clipboard format that `write_clipboard_batch` puts beside its text,
-/// holding the tick count (GetTickCount64, 8 bytes) of the write. Any other program's copy
-/// empties the clipboard and so takes the mark away. Instances wait for one another on a
-/// named mutex of the session (`Local\Vantrel.ClipboardBatch`).
+/// holding the creation times (FILETIME, two 8-byte values: the earliest and the latest) of
+/// the processes whose copies the text holds. Any other program's copy empties the clipboard
+/// and so takes the mark away. Instances wait for one another on a named mutex of the session
+/// (`Local\Vantrel.ClipboardBatch`).
 inline constexpr std::string_view CLIPBOARD_BATCH_FORMAT = "Vantrel.ClipboardBatch";
+
+/// How `write_clipboard` and `read_clipboard` reach the clipboard here, found without starting
+/// anything: the program they start (its path on PATH, such as "/usr/bin/xclip"), or the
+/// failure they would report for want of one. Windows: neither (the system itself).
+struct ClipboardWay {
+  std::string program;
+  std::optional<ClipboardFailure> failure;
+};
+ClipboardWay clipboard_way();
 
 /// The clipboard's text, read the same ways (`pbpaste`, `wl-paste`, `xclip`, `xsel`). A
 /// program that says the clipboard holds no text (xclip's and wl-paste's status 1 with their
