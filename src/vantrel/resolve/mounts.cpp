@@ -37,7 +37,7 @@ void _append_macos_roots(std::vector<std::string>& roots) {
   const std::optional<std::string> target = sys::resolved(link);
   if (!target) return;
   const std::string name = sys::filename(*target);
-  if (name != MY_DRIVE_NAMES[0] && name != MY_DRIVE_NAMES[1]) return;
+  if (!is_my_drive_name(name) || name == LEGACY_MY_DRIVE_NAME) return;
   const std::string holder = sys::parent(*target);
   if (!_contains_path(roots, holder)) roots.insert(roots.begin(), holder);
 }
@@ -114,13 +114,23 @@ void trace_cloud_roots(const std::vector<std::string>& roots) {
 }
 
 std::string my_drive_path(std::string_view cloud_root) {
-  for (std::string_view name : MY_DRIVE_NAMES) {
-    for (const std::string& variant : _norm_variants(name)) {
-      std::string candidate = sys::join(cloud_root, variant);
-      if (sys::is_dir(candidate)) return candidate;
-    }
+  for (size_t i = 0; i < MY_DRIVE_NAMES_PROBED; ++i) {
+    std::string candidate = sys::join(cloud_root, MY_DRIVE_NAMES[i]);
+    if (sys::is_dir(candidate)) return candidate;
   }
   if (auto entries = sys::list_dir(cloud_root)) {
+    // A name in the client's other languages, the earliest in MY_DRIVE_NAMES.
+    std::optional<size_t> best;
+    for (const sys::DirEntry& entry : *entries) {
+      const auto* name = std::find(MY_DRIVE_NAMES.begin() + MY_DRIVE_NAMES_PROBED,
+                                   MY_DRIVE_NAMES.end(), entry.name);
+      const auto index = static_cast<size_t>(name - MY_DRIVE_NAMES.begin());
+      if (name != MY_DRIVE_NAMES.end() && (!best || index < *best) &&
+          sys::is_dir(sys::join(cloud_root, entry.name))) {
+        best = index;
+      }
+    }
+    if (best) return sys::join(cloud_root, MY_DRIVE_NAMES[*best]);
     for (const sys::DirEntry& entry : *entries) {
       if (entry.name.starts_with('.') || is_skip_dir_name(entry.name) ||
           is_shared_dir_name(entry.name)) {
@@ -140,14 +150,23 @@ std::string my_drive_path(std::string_view cloud_root) {
 
 std::vector<std::string> shared_drive_roots(std::string_view cloud_root) {
   std::vector<std::string> found;
-  for (std::string_view name : SHARED_DIR_NAMES) {
-    for (const std::string& variant : _norm_variants(name)) {
-      std::string candidate = sys::join(cloud_root, variant);
-      if (sys::is_dir(candidate) && !_contains_path(found, candidate)) {
-        found.push_back(std::move(candidate));
-      }
+  const auto add = [&](std::string_view name) {
+    std::string candidate = sys::join(cloud_root, name);
+    if (sys::is_dir(candidate) && !_contains_path(found, candidate)) {
+      found.push_back(std::move(candidate));
     }
+  };
+  for (size_t i = 0; i < SHARED_DIR_NAMES_PROBED; ++i) add(SHARED_DIR_NAMES[i]);
+  // The others through one listing, in the order of the list.
+  std::vector<size_t> listed;
+  for (const sys::DirEntry& entry :
+       sys::list_dir(cloud_root).value_or(std::vector<sys::DirEntry>{})) {
+    const auto* name = std::find(SHARED_DIR_NAMES.begin() + SHARED_DIR_NAMES_PROBED,
+                                 SHARED_DIR_NAMES.end(), entry.name);
+    if (name != SHARED_DIR_NAMES.end()) listed.push_back(name - SHARED_DIR_NAMES.begin());
   }
+  std::sort(listed.begin(), listed.end());
+  for (size_t index : listed) add(SHARED_DIR_NAMES[index]);
   return found;
 }
 
