@@ -22,6 +22,20 @@ bool _contains_path(const std::vector<std::string>& paths, std::string_view path
                      [&](const std::string& p) { return sys::same_path(p, path); });
 }
 
+// Where in `names`, from `first` on, the listed entries' names are, in the order of `names`:
+// the names past the few probed one by one are found through one listing of the folder.
+template <size_t N>
+std::vector<size_t> _listed_names(const std::vector<sys::DirEntry>& entries,
+                                  const std::array<std::string_view, N>& names, size_t first) {
+  std::vector<size_t> found;
+  for (const sys::DirEntry& entry : entries) {
+    const auto name = std::find(names.begin() + first, names.end(), entry.name);
+    if (name != names.end()) found.push_back(static_cast<size_t>(name - names.begin()));
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
 void _append_macos_roots(std::vector<std::string>& roots) {
   const std::string storage = home_path(MACOS_CLOUD_STORAGE);
   if (sys::is_dir(storage)) {
@@ -119,18 +133,10 @@ std::string my_drive_path(std::string_view cloud_root) {
     if (sys::is_dir(candidate)) return candidate;
   }
   if (auto entries = sys::list_dir(cloud_root)) {
-    // A name in the client's other languages, the earliest in MY_DRIVE_NAMES.
-    std::optional<size_t> best;
-    for (const sys::DirEntry& entry : *entries) {
-      const auto* name = std::find(MY_DRIVE_NAMES.begin() + MY_DRIVE_NAMES_PROBED,
-                                   MY_DRIVE_NAMES.end(), entry.name);
-      const auto index = static_cast<size_t>(name - MY_DRIVE_NAMES.begin());
-      if (name != MY_DRIVE_NAMES.end() && (!best || index < *best) &&
-          sys::is_dir(sys::join(cloud_root, entry.name))) {
-        best = index;
-      }
+    for (size_t index : _listed_names(*entries, MY_DRIVE_NAMES, MY_DRIVE_NAMES_PROBED)) {
+      std::string candidate = sys::join(cloud_root, MY_DRIVE_NAMES[index]);
+      if (sys::is_dir(candidate)) return candidate;
     }
-    if (best) return sys::join(cloud_root, MY_DRIVE_NAMES[*best]);
     for (const sys::DirEntry& entry : *entries) {
       if (entry.name.starts_with('.') || is_skip_dir_name(entry.name) ||
           is_shared_dir_name(entry.name)) {
@@ -157,16 +163,11 @@ std::vector<std::string> shared_drive_roots(std::string_view cloud_root) {
     }
   };
   for (size_t i = 0; i < SHARED_DIR_NAMES_PROBED; ++i) add(SHARED_DIR_NAMES[i]);
-  // The others through one listing, in the order of the list.
-  std::vector<size_t> listed;
-  for (const sys::DirEntry& entry :
-       sys::list_dir(cloud_root).value_or(std::vector<sys::DirEntry>{})) {
-    const auto* name = std::find(SHARED_DIR_NAMES.begin() + SHARED_DIR_NAMES_PROBED,
-                                 SHARED_DIR_NAMES.end(), entry.name);
-    if (name != SHARED_DIR_NAMES.end()) listed.push_back(name - SHARED_DIR_NAMES.begin());
+  const std::vector<sys::DirEntry> entries =
+      sys::list_dir(cloud_root).value_or(std::vector<sys::DirEntry>{});
+  for (size_t index : _listed_names(entries, SHARED_DIR_NAMES, SHARED_DIR_NAMES_PROBED)) {
+    add(SHARED_DIR_NAMES[index]);
   }
-  std::sort(listed.begin(), listed.end());
-  for (size_t index : listed) add(SHARED_DIR_NAMES[index]);
   return found;
 }
 
