@@ -178,6 +178,112 @@ TEST(WebAddress, LeadsBackToThePathThroughPrintOnly) {
   }
 }
 
+// A run with `home`'s environment, in the folder "cwd" of `tmp`, the fake programs' log there.
+RunResult run_at_home(const DriveHome& home, const TempDir& tmp, const std::string& binary,
+                      const std::vector<std::string>& args) {
+  RunOptions options;
+  options.env = home.env();
+  options.env["VANTREL_FAKE_LOG"] = tmp / "fake.log";
+  options.cwd = tmp / "cwd";
+  return run_binary(binary, args, options);
+}
+
+// A stream root whose virtual folders carry the names of the system's language: My Drive with
+// Projects/report.pdf, the shared drives' folder with Team/設計, and the other computers'
+// folder with Laptop, beside an English "Other computers/Laptop". The database keeps the
+// names composed; on disk they are decomposed where `nfd` says so.
+struct Localized {
+  const char* label;
+  std::string my_drive;
+  std::string shared;
+  std::string other;
+  bool nfd;
+};
+
+class LocalizedHome {
+ public:
+  LocalizedHome(sys::Platform platform, const Localized& names)
+      : nfd_(names.nfd || platform == sys::Platform::macos),
+        home_(tmp_ / "home", platform),
+        root_(home_.add_mount("a@example.com", disk(names.my_drive))) {
+    make_dirs(tmp_ / "cwd");
+    build_tree(root_, {disk(names.my_drive) + "/Projects/report.pdf",
+                       disk(names.shared) + "/Team/" + disk("設計") + "/",
+                       disk(names.other) + "/Laptop/", "Other computers/Laptop/"});
+    MetadataDb db(home_.account_db_path("118020937151236541221"));
+    const std::int64_t my_drive = db.add_folder("0AMyDrive", sys::to_nfc(names.my_drive));
+    const std::int64_t projects = db.add_folder("1Projects", "Projects", my_drive);
+    db.add_file("1Report", "report.pdf", projects, "application/pdf");
+    db.add_folder("1Design", "設計", db.add_folder("0ATeam", "Team"));
+  }
+
+  std::string disk(const std::string& name) const {
+    return nfd_ ? sys::to_nfd(name) : sys::to_nfc(name);
+  }
+
+  RunResult run(const std::string& binary, const std::vector<std::string>& args) const {
+    return run_at_home(home_, tmp_, binary, args);
+  }
+
+  const std::string& root() const { return root_; }
+
+ private:
+  TempDir tmp_;
+  bool nfd_;
+  DriveHome home_;
+  std::string root_;
+};
+
+TEST(WebAddress, LocalizedVirtualFoldersBothWays) {
+  if (on_windows()) GTEST_SKIP() << "the fixture names hold no drive letter";
+  const Localized kLanguages[] = {
+      {"Portuguese", "Meu Drive", "Drives compartilhados", "その他のパソコン", false},
+      {"Vietnamese, composed", "Drive của tôi", "Bộ nhớ dùng chung", "その他のパソコン", false},
+      {"Vietnamese, decomposed", "Drive của tôi", "Bộ nhớ dùng chung", "その他のパソコン", true},
+      {"Japanese, decomposed", "マイドライブ", "共有ドライブ", "その他のパソコン", true},
+  };
+  for (const Binary& binary : kBinaries) {
+    SCOPED_TRACE(binary.label);
+    for (const Localized& names : kLanguages) {
+      SCOPED_TRACE(names.label);
+      const LocalizedHome home(binary.platform, names);
+      const std::string my_drive = home.root() + "/" + home.disk(names.my_drive);
+      const std::string team = home.root() + "/" + home.disk(names.shared) + "/Team";
+      struct Case {
+        std::string path;  // what --web is given, and where --print-only of the address leads
+        std::string url;
+      };
+      const Case kCases[] = {
+          {my_drive, kMyDrive},
+          {my_drive + "/Projects", kFolders + "1Projects"},
+          {team, kFolders + "0ATeam"},
+          {team + "/" + home.disk("設計"), kFolders + "1Design"},
+      };
+      for (const Case& c : kCases) {
+        SCOPED_TRACE(c.path);
+        const RunResult web = home.run(binary.path, {"--web", c.path});
+        EXPECT_EQ(web.status, 0) << web.err;
+        EXPECT_EQ(web.out, c.url + "\n");
+        const RunResult back = home.run(binary.path, {"--print-only", c.url});
+        EXPECT_EQ(back.status, 0) << back.err;
+        EXPECT_EQ(back.out, c.path + "\n");
+      }
+      // The other computers' folder answers as the English one does.
+      const std::string english = home.root() + "/Other computers/Laptop";
+      const std::string other = home.root() + "/" + home.disk(names.other) + "/Laptop";
+      const RunResult expected = home.run(binary.path, {"--web", english});
+      const RunResult found = home.run(binary.path, {"--web", other});
+      EXPECT_EQ(found.status, expected.status);
+      EXPECT_EQ(found.out, expected.out);
+      std::string err = expected.err;
+      if (const size_t at = err.find(english); at != std::string::npos) {
+        err.replace(at, english.size(), other);
+      }
+      EXPECT_EQ(found.err, err);
+    }
+  }
+}
+
 // Paths whose item a looser reading of the databases would take from elsewhere: the same
 // names in another account, in My Drive for a shared drive, a deleted exact item beside a
 // live one elsewhere, a name stored in a mixed normal form, a folder in a shortcut's target
@@ -231,11 +337,7 @@ class LookalikeHome {
   }
 
   RunResult run(const std::string& binary, const std::vector<std::string>& args) const {
-    RunOptions options;
-    options.env = home_.env();
-    options.env["VANTREL_FAKE_LOG"] = tmp_ / "fake.log";
-    options.cwd = tmp_ / "cwd";
-    return run_binary(binary, args, options);
+    return run_at_home(home_, tmp_, binary, args);
   }
 
   const std::string& a() const { return a_; }

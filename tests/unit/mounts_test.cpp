@@ -32,6 +32,12 @@ const std::string kSharedJaNfd =
     "\xE5\x85\xB1\xE6\x9C\x89\xE3\x83\x88\xE3\x82\x99\xE3\x83\xA9\xE3\x82\xA4\xE3\x83\x95\xE3\x82"
     "\x99";
 
+// Names of the client's other languages, decomposed as macOS stores them: Vietnamese My Drive
+// and shared drives, Japanese other computers.
+const std::string kMyDriveViNfd = sys::to_nfd("Drive của tôi");
+const std::string kSharedViNfd = sys::to_nfd("Bộ nhớ dùng chung");
+const std::string kOtherJaNfd = sys::to_nfd("その他のパソコン");
+
 // `text` with every "{T}" replaced by the temporary folder.
 std::string expand(const TempDir& tmp, std::string text) {
   for (size_t at = text.find("{T}"); at != std::string::npos; at = text.find("{T}", at)) {
@@ -120,10 +126,22 @@ TEST(FindCloudRoots, MacosLayouts) {
         std::string("home/GoogleDrive -> {T}/Volumes/Drive/") + kMyDriveJa},
        std::nullopt,
        {"{T}/Volumes/Drive"}},
-      {"link whose last name is only the NFD form is ignored",
+      {"link to the NFD form of a Japanese My Drive, as macOS stores it",
        mac,
        {CS "GoogleDrive-a/", "Volumes/Drive/" + kMyDriveJaNfd + "/",
         "home/GoogleDrive -> {T}/Volumes/Drive/" + kMyDriveJaNfd},
+       std::nullopt,
+       {"{T}/Volumes/Drive", CS_T "GoogleDrive-a"}},
+      {"link to a My Drive of another language",
+       mac,
+       {CS "GoogleDrive-a/", "Volumes/Drive/" + kMyDriveViNfd + "/",
+        "home/GoogleDrive -> {T}/Volumes/Drive/" + kMyDriveViNfd},
+       std::nullopt,
+       {"{T}/Volumes/Drive", CS_T "GoogleDrive-a"}},
+      {"link to a Google Drive folder is ignored",
+       mac,
+       {CS "GoogleDrive-a/", "Volumes/Drive/Google Drive/",
+        "home/GoogleDrive -> {T}/Volumes/Drive/Google Drive"},
        std::nullopt,
        {CS_T "GoogleDrive-a"}},
       {"link to a folder of another name is ignored",
@@ -233,10 +251,27 @@ TEST(MyDrivePath, FindsTheFolderOfARoot) {
       {"a link is returned as joined",
        {"elsewhere/x/", "root/My Drive -> {T}/elsewhere/x"},
        "{T}/root/My Drive"},
+      {"a name of another language when the usual ones are missing",
+       {"root/Work/", "root/Meu Drive/", "root/Archive/"},
+       "{T}/root/Meu Drive"},
+      {"a name of another language stored as NFD",
+       {"root/Work/", "root/" + kMyDriveViNfd + "/"},
+       "{T}/root/" + kMyDriveViNfd},
+      {"the usual names before those of other languages",
+       {"root/Meu Drive/", "root/Mi unidad/", "root/Google Drive/"},
+       "{T}/root/Google Drive"},
+      {"of two other languages, the earlier in the list",
+       {"root/" + kMyDriveViNfd + "/", "root/Meine Ablage/", "root/Mi unidad/"},
+       "{T}/root/Mi unidad"},
+      {"a file with a My Drive name of another language is passed over",
+       {"root/Meu Drive", "root/Work/"},
+       "{T}/root/Work"},
       {"the first folder that is neither hidden, skipped nor shared",
        {"root/.shortcut-targets-by-id/", "root/content_cache/", "root/.tmp/", "root/.Trash/",
         "root/Other computers/", "root/Shared drives/", "root/共有ドライブ/", "root/.hidden/",
-        "root/Notes", "root/My Drive", "root/Work/"},
+        "root/" + kOtherJaNfd + "/", "root/その他のパソコン/", "root/Drives compartilhados/",
+        "root/" + kSharedViNfd + "/", "root/Notes", "root/My Drive", "root/Meu Drive",
+        "root/Work/"},
        "{T}/root/Work"},
       {"~/GoogleDrive when nothing qualifies, wherever it leads",
        {"root/content_cache/", "elsewhere/Mine/", "home/GoogleDrive -> {T}/elsewhere/Mine"},
@@ -279,6 +314,12 @@ TEST(SharedDriveRoots, EveryVariantThatIsAFolder) {
       {{"root/Shared drives/", "root/共有ドライブ/", "root/" + kSharedJaNfd + "/"},
        {"{T}/root/Shared drives", "{T}/root/共有ドライブ", "{T}/root/" + kSharedJaNfd}},
       {{"root/Shared drives", "root/共有ドライブ/"}, {"{T}/root/共有ドライブ"}},
+      // Other languages' names, composed or decomposed, beside the usual ones; files and
+      // My Drive's names are not.
+      {{"root/Shared drives/", "root/Drives compartilhados/", "root/" + kSharedViNfd + "/",
+        "root/Drive partagés/", "root/Geteilte Ablagen", "root/Meu Drive/"},
+       {"{T}/root/Shared drives", "{T}/root/Drives compartilhados", "{T}/root/" + kSharedViNfd,
+        "{T}/root/Drive partagés"}},
       {{"root/shared drives/", "root/My Drive/"}, {}, {{"{T}/root/Shared drives"}}},
       {{}, {}},
   };
@@ -295,6 +336,29 @@ TEST(SharedDriveRoots, EveryVariantThatIsAFolder) {
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(found, expected);
   }
+}
+
+// A name on disk is compared exactly, so each list must hold both forms of every name; the
+// usual names stay first, where they are probed one by one.
+TEST(FolderNames, EveryNameInBothFormsTheUsualOnesFirst) {
+  const auto check = [](const auto& names, bool (*is_member)(std::string_view)) {
+    for (std::string_view name : names) {
+      SCOPED_TRACE(std::string(name));
+      EXPECT_TRUE(is_member(sys::to_nfc(name)));
+      EXPECT_TRUE(is_member(sys::to_nfd(name)));
+      EXPECT_EQ(std::count(names.begin(), names.end(), name), 1);
+    }
+  };
+  check(MY_DRIVE_NAMES, is_my_drive_name);
+  check(SHARED_DIR_NAMES, is_shared_dir_name);
+  check(SKIP_DIR_NAMES, is_skip_dir_name);
+  EXPECT_EQ(std::vector<std::string_view>(MY_DRIVE_NAMES.begin(),
+                                          MY_DRIVE_NAMES.begin() + MY_DRIVE_NAMES_PROBED),
+            (std::vector<std::string_view>{"マイドライブ", kMyDriveJaNfd, "My Drive",
+                                           LEGACY_MY_DRIVE_NAME}));
+  EXPECT_EQ(std::vector<std::string_view>(SHARED_DIR_NAMES.begin(),
+                                          SHARED_DIR_NAMES.begin() + SHARED_DIR_NAMES_PROBED),
+            (std::vector<std::string_view>{"Shared drives", "共有ドライブ", kSharedJaNfd}));
 }
 
 TEST(NormVariants, AsWrittenThenNfcThenNfd) {

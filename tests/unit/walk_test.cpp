@@ -14,6 +14,7 @@
 #include "vantrel/resolve/footprint.h"
 #include "vantrel/sys/fs.h"
 #include "vantrel/sys/platform.h"
+#include "vantrel/sys/unicode.h"
 
 namespace vantrel::resolve {
 namespace {
@@ -154,10 +155,14 @@ TEST_F(XattrWalkMacTest, VisitsTopDownFoldersFirstWithoutEnteringLinks) {
 }
 
 TEST_F(XattrWalkMacTest, SkipsClientFoldersAtEveryDepthButNotFiles) {
+  // Names of other languages, composed and decomposed (as macOS stores them).
+  const std::string other_ja_nfd = sys::to_nfd("その他のパソコン");
+  const std::string shared_vi_nfd = sys::to_nfd("Bộ nhớ dùng chung");
   testing::build_tree(root_, {"My Drive/Deep/.tmp/hidden/", "My Drive/Deep/content_cache/",
-                              ".Trash/old/", "Other computers/Laptop/",
-                              "My Drive/Deep/Shared drives/x/", "My Drive/Deep/共有ドライブ/y/",
-                              "My Drive/.tmp"});
+                              ".Trash/old/", "Other computers/Laptop/", "その他のパソコン/PC/",
+                              other_ja_nfd + "/Mac/", "My Drive/Deep/Shared drives/x/",
+                              "My Drive/Deep/共有ドライブ/y/", "My Drive/Deep/Geteilte Ablagen/z/",
+                              "My Drive/Deep/" + shared_vi_nfd + "/w/", "My Drive/.tmp"});
   struct Case {
     std::string tagged;
     bool include_shared;
@@ -169,6 +174,11 @@ TEST_F(XattrWalkMacTest, SkipsClientFoldersAtEveryDepthButNotFiles) {
       {"My Drive/Deep/content_cache", true, std::nullopt},
       {".Trash/old", true, std::nullopt},
       {"Other computers/Laptop", true, std::nullopt},
+      {"その他のパソコン/PC", true, std::nullopt},
+      {other_ja_nfd + "/Mac", true, std::nullopt},
+      {"My Drive/Deep/Geteilte Ablagen/z", false, std::nullopt},
+      {"My Drive/Deep/" + shared_vi_nfd + "/w", false, std::nullopt},
+      {"My Drive/Deep/" + shared_vi_nfd + "/w", true, "My Drive/Deep/" + shared_vi_nfd + "/w"},
       {"My Drive/Deep/Shared drives/x", false, std::nullopt},
       {"My Drive/Deep/共有ドライブ/y", false, std::nullopt},
       {"My Drive/Deep/Shared drives/x", true, "My Drive/Deep/Shared drives/x"},

@@ -11,13 +11,19 @@ bool is_item_id(std::string_view text) {
   });
 }
 
-bool is_skip_dir_name(std::string_view name) {
-  return std::find(SKIP_DIR_NAMES.begin(), SKIP_DIR_NAMES.end(), name) != SKIP_DIR_NAMES.end();
+namespace {
+
+template <size_t N>
+bool _is_member(const std::array<std::string_view, N>& names, std::string_view name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-bool is_shared_dir_name(std::string_view name) {
-  return std::find(SHARED_DIR_NAMES.begin(), SHARED_DIR_NAMES.end(), name) !=
-         SHARED_DIR_NAMES.end();
-}
+}  // namespace
+
+bool is_skip_dir_name(std::string_view name) { return _is_member(SKIP_DIR_NAMES, name); }
+
+bool is_shared_dir_name(std::string_view name) { return _is_member(SHARED_DIR_NAMES, name); }
+
+bool is_my_drive_name(std::string_view name) { return _is_member(MY_DRIVE_NAMES, name); }
 
 }  // namespace vantrel::resolve

@@ -23,6 +23,20 @@ bool _contains_path(const std::vector<std::string>& paths, std::string_view path
                      [&](const std::string& p) { return sys::same_path(p, path); });
 }
 
+// Where in `names`, from `first` on, the listed entries' names are, in the order of `names`:
+// the names past the few probed one by one are found through one listing of the folder.
+template <size_t N>
+std::vector<size_t> _listed_names(const std::vector<sys::DirEntry>& entries,
+                                  const std::array<std::string_view, N>& names, size_t first) {
+  std::vector<size_t> found;
+  for (const sys::DirEntry& entry : entries) {
+    const auto name = std::find(names.begin() + first, names.end(), entry.name);
+    if (name != names.end()) found.push_back(static_cast<size_t>(name - names.begin()));
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
 void _append_macos_roots(std::vector<std::string>& roots) {
   const std::string storage = home_path(MACOS_CLOUD_STORAGE);
   if (sys::is_dir(storage)) {
@@ -40,7 +54,7 @@ void _append_macos_roots(std::vector<std::string>& roots) {
   const std::optional<std::string> target = sys::resolved(link);
   if (!target) return;
   const std::string name = sys::filename(*target);
-  if (name != MY_DRIVE_NAMES[0] && name != MY_DRIVE_NAMES[1]) return;
+  if (!is_my_drive_name(name) || name == LEGACY_MY_DRIVE_NAME) return;
   const std::string holder = sys::parent(*target);
   if (!_contains_path(roots, holder)) roots.insert(roots.begin(), holder);
 }
@@ -119,13 +133,15 @@ void trace_cloud_roots(const std::vector<std::string>& roots) {
 }
 
 std::string my_drive_path(std::string_view cloud_root) {
-  for (std::string_view name : MY_DRIVE_NAMES) {
-    for (const std::string& variant : _norm_variants(name)) {
-      std::string candidate = sys::join(cloud_root, variant);
-      if (sys::is_dir(candidate)) return candidate;
-    }
+  for (size_t i = 0; i < MY_DRIVE_NAMES_PROBED; ++i) {
+    std::string candidate = sys::join(cloud_root, MY_DRIVE_NAMES[i]);
+    if (sys::is_dir(candidate)) return candidate;
   }
   if (auto entries = sys::list_dir(cloud_root)) {
+    for (size_t index : _listed_names(*entries, MY_DRIVE_NAMES, MY_DRIVE_NAMES_PROBED)) {
+      std::string candidate = sys::join(cloud_root, MY_DRIVE_NAMES[index]);
+      if (sys::is_dir(candidate)) return candidate;
+    }
     for (const sys::DirEntry& entry : *entries) {
       if (entry.name.starts_with('.') || is_skip_dir_name(entry.name) ||
           is_shared_dir_name(entry.name)) {
@@ -145,13 +161,17 @@ std::string my_drive_path(std::string_view cloud_root) {
 
 std::vector<std::string> shared_drive_roots(std::string_view cloud_root) {
   std::vector<std::string> found;
-  for (std::string_view name : SHARED_DIR_NAMES) {
-    for (const std::string& variant : _norm_variants(name)) {
-      std::string candidate = sys::join(cloud_root, variant);
-      if (sys::is_dir(candidate) && !_contains_path(found, candidate)) {
-        found.push_back(std::move(candidate));
-      }
+  const auto add = [&](std::string_view name) {
+    std::string candidate = sys::join(cloud_root, name);
+    if (sys::is_dir(candidate) && !_contains_path(found, candidate)) {
+      found.push_back(std::move(candidate));
     }
+  };
+  for (size_t i = 0; i < SHARED_DIR_NAMES_PROBED; ++i) add(SHARED_DIR_NAMES[i]);
+  const std::vector<sys::DirEntry> entries =
+      sys::list_dir(cloud_root).value_or(std::vector<sys::DirEntry>{});
+  for (size_t index : _listed_names(entries, SHARED_DIR_NAMES, SHARED_DIR_NAMES_PROBED)) {
+    add(SHARED_DIR_NAMES[index]);
   }
   return found;
 }

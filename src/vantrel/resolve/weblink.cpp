@@ -108,16 +108,6 @@ bool _name_matches(std::string_view on_disk, std::string_view stored) {
   return std::find(variants.begin(), variants.end(), on_disk) != variants.end();
 }
 
-bool _is_shared_dir_variant(std::string_view name) {
-  return std::any_of(SHARED_DIR_NAMES.begin(), SHARED_DIR_NAMES.end(),
-                     [&](std::string_view shared) { return _name_matches(name, shared); });
-}
-
-bool _is_my_drive_variant(std::string_view name) {
-  return std::any_of(MY_DRIVE_NAMES.begin(), MY_DRIVE_NAMES.end(),
-                     [&](std::string_view my_drive) { return _name_matches(name, my_drive); });
-}
-
 // The canonical decomposition the title scan compares; ASCII is its own.
 std::string _nfd_for_sql(std::string_view text) {
   return sys::is_ascii(text) ? std::string(text) : sys::to_nfd(text);
@@ -608,10 +598,10 @@ std::string WebLookup::address(const std::string& path) {
     if (rel.size() == 2 && is_item_id(rel[1])) return item_web_address(rel[1], is_folder, rel[1]);
     if (rel.size() > 2 && is_item_id(rel[1]))
       forms.push_back({{rel.begin() + 2, rel.end()}, rel[1]});
-  } else if (!rel.empty() && _is_shared_dir_variant(rel.front())) {
+  } else if (!rel.empty() && is_shared_dir_name(rel.front())) {
     if (rel.size() > 1) {
       forms.push_back({rel, std::nullopt});
-      if (!_is_my_drive_variant(rel[1]))
+      if (!is_my_drive_name(rel[1]))
         forms.push_back({{rel.begin() + 1, rel.end()}, std::nullopt});
     }
   } else if (!rel.empty()) {
