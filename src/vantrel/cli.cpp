@@ -1,6 +1,8 @@
 #include "vantrel/cli.h"
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <exception>
 
 #include "vantrel/browsers.h"
@@ -17,6 +19,7 @@
 #include "vantrel/sys/fs.h"
 #include "vantrel/sys/output.h"
 #include "vantrel/sys/platform.h"
+#include "vantrel/sys/siblings.h"
 #include "vantrel/sys/text.h"
 #include "vantrel/trace.h"
 
@@ -76,6 +79,9 @@ constexpr std::string_view kTooManyToOpenBefore = "ブラウザで一度に開�
 constexpr std::string_view kTooManyToOpenMiddle = " 件までです（選んだ項目: ";
 constexpr std::string_view kTooManyToOpenAfter =
     " 件）。どれも開いていません。項目を減らして、もう一度実行してください。";
+
+// How long a process of a refused selection waits for the earliest, which shows the refusal.
+constexpr std::chrono::milliseconds kEarliestSiblingWait{5000};
 
 constexpr std::string_view kNotStarted = " を起動できませんでした: ";
 constexpr std::string_view kTextNotTaken = " がテキストを最後まで受け取りませんでした";
@@ -334,10 +340,21 @@ Finish run_file_manager(FileManagerVerb verb, const std::vector<std::string>& pa
   if (paths.empty()) {
     return _failure(2, std::string(PROGRAM_NAME) + ": error: " + std::string(kNoPathGiven));
   }
-  if (verb == FileManagerVerb::open_web && paths.size() > OPEN_WEB_LIMIT) {
-    return _failure(1, std::string(PROGRAM_NAME) + ": " + std::string(kTooManyToOpenBefore) +
-                           std::to_string(OPEN_WEB_LIMIT) + std::string(kTooManyToOpenMiddle) +
-                           std::to_string(paths.size()) + std::string(kTooManyToOpenAfter));
+  if (verb == FileManagerVerb::open_web) {
+    // Explorer starts one process per item: the selection is this process and its siblings.
+    const sys::SelectionSiblings selection =
+        paths.size() == 1 ? sys::sibling_processes_started_with_me() : sys::SelectionSiblings{};
+    const size_t selected = std::max(paths.size(), selection.count);
+    if (selected > OPEN_WEB_LIMIT && !selection.earliest) {
+      // The earliest speaks for the selection; it must still find this one when it counts.
+      sys::wait_for_earliest_sibling(selection, kEarliestSiblingWait);
+      return {1, {}, {}};
+    }
+    if (selected > OPEN_WEB_LIMIT) {
+      return _failure(1, std::string(PROGRAM_NAME) + ": " + std::string(kTooManyToOpenBefore) +
+                             std::to_string(OPEN_WEB_LIMIT) + std::string(kTooManyToOpenMiddle) +
+                             std::to_string(selected) + std::string(kTooManyToOpenAfter));
+    }
   }
   Finish finish;
   const auto failed = [&](const std::string& line) {

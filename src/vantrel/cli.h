@@ -55,9 +55,12 @@ inline constexpr size_t OPEN_WEB_LIMIT = 20;
 /// `notice` says what the clipboard now holds (one address as it is; several counted, the
 /// first five listed, and "ほか N 件" for the rest); opened pages are opened detached and need
 /// no notice. More than `OPEN_WEB_LIMIT` paths to open are refused whole, before any lookup,
-/// with a failure naming the limit. The status is 1 when any path, the clipboard or the
-/// browser failed, and `failure` holds every failure's line. No path at all is a usage error
-/// (status 2). Never throws.
+/// with a failure naming the limit; so is one path whose process is one of more than
+/// `OPEN_WEB_LIMIT` that the file manager started for one selection
+/// (`sys::sibling_processes_started_with_me`, Windows), where only the earliest of them has
+/// the failure (with the selection's count) and the others end with status 1 and none. The status
+/// is 1 when any path, the clipboard or the browser failed, and `failure` holds every failure's
+/// line. No path at all is a usage error (status 2). Never throws.
 Finish run_file_manager(FileManagerVerb verb, const std::vector<std::string>& paths);
 
 /// The entry's command line (`vantrel-link`, without the program name): a verb's word as the

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -25,21 +26,44 @@ namespace {
 const std::string kFolders = "https://drive.google.com/drive/folders/";
 
 // Starts `command_line` as Explorer starts a verb's command, in `env`; the process's handle.
+// With `err_file`, its error output goes to that file (Explorer gives it none); with
+// `thread`, it starts suspended and its main thread is handed back to be resumed.
 HANDLE start_command_line(const std::string& command_line,
-                          const std::map<std::string, std::string>& env) {
+                          const std::map<std::string, std::string>& env,
+                          const std::string& err_file = "", HANDLE* thread = nullptr) {
   std::wstring block;  // NAME=VALUE\0...\0, sorted as Windows keeps it
   for (const auto& [name, value] : env) block += sys::widen(name + "=" + value) + L'\0';
   block += L'\0';
   std::wstring line = sys::widen(command_line);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
+  HANDLE err = nullptr;
+  if (!err_file.empty()) {
+    SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+    err = ::CreateFileW(sys::widen(err_file).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherited,
+                        CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (err == INVALID_HANDLE_VALUE) {
+      ADD_FAILURE() << "cannot create " << err_file << " (error " << ::GetLastError() << ")";
+      err = nullptr;
+    }
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdError = err;
+  }
   PROCESS_INFORMATION info{};
-  if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
-                        block.data(), nullptr, &startup, &info)) {
+  const BOOL started =
+      ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, err != nullptr,
+                       CREATE_UNICODE_ENVIRONMENT | (thread != nullptr ? CREATE_SUSPENDED : 0),
+                       block.data(), nullptr, &startup, &info);
+  if (err != nullptr) ::CloseHandle(err);
+  if (!started) {
     ADD_FAILURE() << "cannot start " << command_line << " (error " << ::GetLastError() << ")";
     return nullptr;
   }
-  ::CloseHandle(info.hThread);
+  if (thread != nullptr) {
+    *thread = info.hThread;
+  } else {
+    ::CloseHandle(info.hThread);
+  }
   return info.hProcess;
 }
 
@@ -102,10 +126,11 @@ class ExplorerVerbs : public ::testing::Test {
     env = windows_env(profile, tmp / "fake.log");
   }
 
-  // The registered command of the copy verb (`placeholder` "%1" for the selected items, "%V"
-  // for the open folder), with `path` put in its place as Explorer does.
-  std::string command_for(const std::string& path, const std::string& placeholder = "%1") const {
-    std::string command = "\"" + kVantrelLink + "\" --copy-web -- \"" + placeholder + "\"";
+  // The registered command of a verb (`placeholder` "%1" for the selected items, "%V" for the
+  // open folder), with `path` put in its place as Explorer does.
+  std::string command_for(const std::string& path, const std::string& placeholder = "%1",
+                          const std::string& verb = "--copy-web") const {
+    std::string command = "\"" + kVantrelLink + "\" " + verb + " -- \"" + placeholder + "\"";
     return command.replace(command.find(placeholder), placeholder.size(), path);
   }
 };
@@ -170,12 +195,68 @@ TEST_F(ExplorerVerbs, DriveRootFromTheBackgroundIsTheMountsRoot) {
 
 TEST_F(ExplorerVerbs, OpenInBrowserTakesTheNameAsAPath) {
   const std::string path = my_drive + "\\" + kEntries[2].name;  // "--open-web"
-  const std::string command = "\"" + kVantrelLink + "\" --open-web -- \"" + path + "\"";
+  const std::string command = command_for(path, "%1", "--open-web");
   EXPECT_EQ(wait_all({start_command_line(command, env)}), std::vector<DWORD>{0});
   // The browser is started detached: its record may come a moment after the run ends.
   for (int i = 0; i < 100 && read_file(tmp / "fake.log").empty(); ++i) ::Sleep(100);
   EXPECT_EQ(read_fake_log(tmp / "fake.log"),
             (std::vector<FakeCall>{{"explorer", kFolders + kEntries[2].id}}));
+}
+
+// "ブラウザで開く" on a selection: Explorer starts one process per item, all at once, and
+// the processes count each other. A selection over the limit opens nothing, and only one of
+// them says so (the message box's text is its error output); a small one opens every item.
+// Explorer creates them within milliseconds; Wine takes longer for each, so they are created
+// suspended and resumed together, as if none had run before the last was created.
+TEST_F(ExplorerVerbs, OpenInBrowserCountsTheWholeSelection) {
+  struct Case {
+    size_t items;
+    bool refused;
+  };
+  const Case kCases[] = {{21, true}, {3, false}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.items) + " items");
+    std::remove((tmp / "fake.log").c_str());
+    std::vector<HANDLE> processes, threads;
+    std::vector<FakeCall> expected;
+    for (size_t i = 0; i < c.items; ++i) {
+      const Entry& entry = kEntries[i % kEntries.size()];
+      HANDLE thread = nullptr;
+      processes.push_back(start_command_line(
+          command_for(my_drive + "\\" + entry.name, "%1", "--open-web"), env,
+          tmp / (std::to_string(c.items) + "-" + std::to_string(i) + ".err"), &thread));
+      if (thread != nullptr) threads.push_back(thread);
+      expected.push_back({"explorer", kFolders + entry.id});
+    }
+    for (HANDLE thread : threads) {
+      ::ResumeThread(thread);
+      ::CloseHandle(thread);
+    }
+    EXPECT_EQ(wait_all(processes), std::vector<DWORD>(c.items, c.refused ? 1 : 0));
+    std::vector<std::string> errors;
+    for (size_t i = 0; i < c.items; ++i) {
+      const std::string err =
+          read_file(tmp / (std::to_string(c.items) + "-" + std::to_string(i) + ".err"));
+      if (!err.empty()) errors.push_back(err);
+    }
+    if (c.refused) {
+      EXPECT_EQ(errors, std::vector<std::string>{
+                            "vantrel: ブラウザで一度に開けるのは 20 件までです（選んだ項目: 21 "
+                            "件）。どれも開いていません。項目を減らして、もう一度実行してください。"
+                            "\n"});
+      EXPECT_EQ(read_file(tmp / "fake.log"), "");
+      continue;
+    }
+    EXPECT_EQ(errors, std::vector<std::string>{});
+    // The browser is started detached: its records may come a moment after the runs end.
+    std::vector<FakeCall> calls;
+    for (int i = 0; i < 100 && (calls = read_fake_log(tmp / "fake.log")).size() < c.items; ++i) {
+      ::Sleep(100);
+    }
+    std::sort(calls.begin(), calls.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(calls, expected);
+  }
 }
 
 }  // namespace

@@ -101,13 +101,6 @@ std::optional<BatchMark> _batch_mark(UINT format) {
   return mark;
 }
 
-// When this process was created (FILETIME, 100 ns steps); 0 when the system does not say.
-ULONGLONG _process_started() {
-  FILETIME created{}, exited{}, kernel{}, user{};
-  if (!::GetProcessTimes(::GetCurrentProcess(), &created, &exited, &kernel, &user)) return 0;
-  return (static_cast<ULONGLONG>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
-}
-
 // Whether a process created at `started` belongs to the selection of `mark`'s processes.
 bool _same_selection(const BatchMark& mark, ULONGLONG started) {
   constexpr ULONGLONG kGap = static_cast<ULONGLONG>(CLIPBOARD_SELECTION_GAP_MS) * 10000;
@@ -181,7 +174,7 @@ ClipboardBatch write_clipboard_batch(std::string_view text) {
   if (!clipboard.open) return {"", _failed("OpenClipboard")};
 
   // Another program's copy since the last batch emptied the clipboard, and the mark with it.
-  const ULONGLONG started = _process_started();
+  const ULONGLONG started = process_created(::GetCurrentProcess());
   BatchMark mark{started, started};
   std::vector<std::wstring> lines;
   if (const std::optional<BatchMark> held = _batch_mark(mark_format);

@@ -38,4 +38,10 @@ std::string system_message(unsigned long error) {
   return text.empty() ? "error " + std::to_string(error) : narrow(text);
 }
 
+unsigned long long process_created(void* process) {
+  FILETIME created{}, exited{}, kernel{}, user{};
+  if (!::GetProcessTimes(process, &created, &exited, &kernel, &user)) return 0;
+  return (static_cast<ULONGLONG>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+}
+
 }  // namespace vantrel::sys
