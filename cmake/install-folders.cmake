@@ -1,6 +1,7 @@
 # Runs at install time, before anything is installed. Refuses what an install could not record
-# line by line, then starts VANTREL_INSTALL_RECORD, the record that cmake/uninstall.cmake goes
-# by, with:
+# line by line, then starts the new record, VANTREL_INSTALL_RECORD.new (the record that
+# cmake/uninstall.cmake goes by takes its place once the install is complete:
+# cmake/install-record.cmake), with:
 #   destdir DIR     the DESTDIR of this install, absolute (empty: installed in place)
 #   folder PATH     each folder this install is about to create (each folder an installed file
 #                   lies in, and its parents, that do not exist yet), without DESTDIR, every
@@ -45,6 +46,33 @@ include("${CMAKE_CURRENT_LIST_DIR}/browser-host-folders.cmake")
 include("${CMAKE_CURRENT_LIST_DIR}/file-manager-folders.cmake")
 vantrel_check_path("The install prefix" "${CMAKE_INSTALL_PREFIX}")
 vantrel_check_path("DESTDIR" "$ENV{DESTDIR}")
+# Registering the host system-wide (its manifests under /etc, which every user's browser reads)
+# is for a program that only root can replace: root installing into a prefix that a user owns
+# (`sudo make install PREFIX=~/.local`, HOME being root's) is refused.
+if(NOT VANTREL_APPLE AND NOT vantrel_user_install AND "$ENV{DESTDIR}" STREQUAL "")
+  execute_process(COMMAND id -u OUTPUT_VARIABLE vantrel_uid OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(vantrel_uid STREQUAL "0")
+    vantrel_resolved("${CMAKE_INSTALL_PREFIX}" vantrel_folder)
+    while(TRUE)
+      if(EXISTS "${vantrel_folder}")
+        execute_process(COMMAND stat -c %u "${vantrel_folder}" OUTPUT_VARIABLE vantrel_owner
+                        OUTPUT_STRIP_TRAILING_WHITESPACE)
+        if(NOT vantrel_owner STREQUAL "0")
+          message(FATAL_ERROR "The install prefix lies in a folder that another user owns "
+                              "(${vantrel_folder}): the browsers of every user would start a "
+                              "program that this user can replace. Install into that user's "
+                              "home as that user (make install PREFIX=~/.local, without sudo), "
+                              "or into a folder of root's. Nothing was installed.")
+        endif()
+      endif()
+      cmake_path(GET vantrel_folder PARENT_PATH vantrel_parent)
+      if(vantrel_parent STREQUAL vantrel_folder OR vantrel_parent STREQUAL "")
+        break()
+      endif()
+      set(vantrel_folder "${vantrel_parent}")
+    endwhile()
+  endif()
+endif()
 if(NOT VANTREL_APPLE)
   vantrel_check_path("The browsers' folder" "${vantrel_chromium_root}")
   vantrel_check_path("Firefox's folder" "${vantrel_firefox_dir}")
@@ -106,4 +134,4 @@ if(NOT VANTREL_APPLE)
   vantrel_note_folder("${vantrel_nemo_dir}")
   vantrel_note_folder("${vantrel_kio_dir}")
 endif()
-file(WRITE "${VANTREL_INSTALL_RECORD}" "destdir ${vantrel_destdir}\n${vantrel_new_folders}")
+file(WRITE "${VANTREL_INSTALL_RECORD}.new" "destdir ${vantrel_destdir}\n${vantrel_new_folders}")

@@ -1,8 +1,9 @@
 # `make uninstall`: removes what `cmake --install` of a build wrote, going by that install's
-# record (install_record.txt beside install_manifest.txt, cmake/install-folders.cmake):
+# record (install_record.txt, cmake/install-folders.cmake and cmake/install-record.cmake; not
+# CMake's install_manifest.txt, which cpack's install from the same build overwrites):
 #   cmake -D VANTREL_BUILD_DIR=build/release -P cmake/uninstall.cmake
 # Only what the install made, and only while it is as the install left it:
-# - each file of install_manifest.txt whose checksum is still the recorded one; a file that
+# - each file of the record whose checksum is still the recorded one; a file that
 #   another install has since replaced (a browser's host manifest naming another host) or that
 #   the user edited stays, and is named;
 # - the desktop database is rebuilt, never removed for what it held of ours: it maps the other
@@ -20,14 +21,9 @@ if(NOT VANTREL_BUILD_DIR)
 endif()
 set(manifest "${VANTREL_BUILD_DIR}/install_manifest.txt")
 set(record "${VANTREL_BUILD_DIR}/install_record.txt")
-if(NOT EXISTS "${manifest}")
-  message(FATAL_ERROR "uninstall: ${manifest} does not exist: nothing was installed from "
-                      "${VANTREL_BUILD_DIR}, or it was removed already.")
-endif()
 if(NOT EXISTS "${record}")
-  message(FATAL_ERROR "uninstall: ${record} does not exist: without it there is no telling "
-                      "where the files of ${manifest} were installed (DESTDIR) and whether they "
-                      "are still this install's. Nothing was removed.")
+  message(FATAL_ERROR "uninstall: ${record} does not exist: nothing was installed from "
+                      "${VANTREL_BUILD_DIR}, or it was removed already. Nothing was removed.")
 endif()
 
 # The record: "destdir DIR" first, then "folder PATH", "made PATH" and "file SHA256 PATH" lines.
@@ -40,14 +36,16 @@ string(SUBSTRING "${line}" 8 -1 destdir)
 set(folders "")
 set(made "")
 set(checksums "\n")
+set(files "")
 while(NOT remaining STREQUAL "")
   vantrel_pop_line(remaining line)
   if(line MATCHES "^folder (.+)$")
     string(APPEND folders "${CMAKE_MATCH_1}\n")
   elseif(line MATCHES "^made (.+)$")
     set(made "${CMAKE_MATCH_1}")
-  elseif(line MATCHES "^file [0-9a-f]+ .")
+  elseif(line MATCHES "^file [0-9a-f]+ (.+)$")
     string(APPEND checksums "${line}\n")
+    string(APPEND files "${CMAKE_MATCH_1}\n")
   elseif(NOT line STREQUAL "")
     message(FATAL_ERROR "uninstall: ${record} holds a line that no install writes. "
                         "Nothing was removed.")
@@ -74,7 +72,7 @@ if(NOT destdir STREQUAL "")
   message(STATUS "The install was staged in ${destdir}: removing it from there")
 endif()
 
-file(READ "${manifest}" remaining)
+set(remaining "${files}")
 set(applications "")
 while(NOT remaining STREQUAL "")
   vantrel_pop_line(remaining installed)
