@@ -114,9 +114,10 @@ package-extension:
 	@scripts/package-extension $(BUILD_DIR)
 
 # Every package of a release in build/dist/ (.deb, .msi, the Windows zip, the macOS tar.gz,
-# the extension zip) with SHA256SUMS, the same files from the same commit: scripts/dist.
+# the extension zip) with SHA256SUMS, the same files from the same commit: scripts/dist. Refused
+# without the stores' extension IDs; `make dist DEVELOPMENT=1` builds a development set anyway.
 dist:
-	@scripts/dist
+	@scripts/dist $(if $(DEVELOPMENT),--development)
 
 # Builds `make dist` twice from fresh clones in different folders and compares SHA256SUMS (slow).
 dist-check:
