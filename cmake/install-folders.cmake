@@ -35,6 +35,23 @@ function(vantrel_check_path what path)
   endif()
 endfunction()
 vantrel_check_path("The install prefix" "${CMAKE_INSTALL_PREFIX}")
+# The prefix goes into the host's manifests (JSON) and the desktop and file managers' entries,
+# which hold UTF-8 only: a prefix that is not (a byte sequence of another encoding) is refused.
+# What stays once every well-formed UTF-8 sequence of two to four bytes is taken out must be
+# ASCII.
+foreach(vantrel_byte FF 80 8F 90 9F A0 BF C2 DF E0 E1 EC ED EE EF F0 F1 F3 F4)
+  math(EXPR vantrel_code "0x${vantrel_byte}")
+  string(ASCII ${vantrel_code} vantrel_${vantrel_byte})
+endforeach()
+set(vantrel_tail "[${vantrel_80}-${vantrel_BF}]")
+string(REGEX REPLACE
+  "[${vantrel_C2}-${vantrel_DF}]${vantrel_tail}|${vantrel_E0}[${vantrel_A0}-${vantrel_BF}]${vantrel_tail}|[${vantrel_E1}-${vantrel_EC}${vantrel_EE}${vantrel_EF}]${vantrel_tail}${vantrel_tail}|${vantrel_ED}[${vantrel_80}-${vantrel_9F}]${vantrel_tail}|${vantrel_F0}[${vantrel_90}-${vantrel_BF}]${vantrel_tail}${vantrel_tail}|[${vantrel_F1}-${vantrel_F3}]${vantrel_tail}${vantrel_tail}${vantrel_tail}|${vantrel_F4}[${vantrel_80}-${vantrel_8F}]${vantrel_tail}${vantrel_tail}"
+  "" vantrel_rest "${CMAKE_INSTALL_PREFIX}")
+if(vantrel_rest MATCHES "[${vantrel_80}-${vantrel_FF}]")
+  message(FATAL_ERROR "The install prefix is not valid UTF-8 (a name in another encoding), "
+                      "which the browsers' manifests and the desktop entries cannot hold: "
+                      "choose another folder. Nothing was installed.")
+endif()
 # A relative prefix (`cmake --install build --prefix rel`) is taken from the folder cmake runs
 # in, as file(INSTALL) takes it; made absolute here (checked before, as the absolute path has
 # its backslashes turned into slashes, and after), for the rules after this one too (an

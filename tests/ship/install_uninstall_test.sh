@@ -318,6 +318,8 @@ bad_paths=(
   "a prefix with ;|home|%H/a;b||holds a \";\""
   "a home with ; and ~/.local|h;x|%H/.local||holds a \";\""
   "a prefix with a backslash|home|%H/a\\b||holds a backslash"
+  "a prefix in Latin-1, not UTF-8|home|%H/caf"$'\xe9'"||not valid UTF-8"
+  "a prefix with a UTF-16 surrogate in UTF-8|home|%H/s"$'\xed\xa0\x80'"||not valid UTF-8"
   "a relative prefix with a backslash|home|home/a\\b||holds a backslash"
   "XDG_CONFIG_HOME with ;|home|%H/.local|%H/c;fg|The browsers' folder holds a \";\""
   $'XDG_CONFIG_HOME with a line break|home|%H/.local|%H/c\nfg|control character'
