@@ -3,6 +3,7 @@
 # cmake/uninstall.cmake goes by takes its place once the install is complete:
 # cmake/install-record.cmake), with:
 #   destdir DIR     the DESTDIR of this install, absolute (empty: installed in place)
+#   prefix DIR      the install prefix, absolute
 #   folder PATH     each folder this install is about to create (each folder an installed file
 #                   lies in, and its parents, that do not exist yet), without DESTDIR, every
 #                   folder before its parent
@@ -150,4 +151,5 @@ if(NOT VANTREL_APPLE)
   vantrel_note_folder("${vantrel_nemo_dir}")
   vantrel_note_folder("${vantrel_kio_dir}")
 endif()
-file(WRITE "${VANTREL_INSTALL_RECORD}.new" "destdir ${vantrel_destdir}\n${vantrel_new_folders}")
+file(WRITE "${VANTREL_INSTALL_RECORD}.new"
+     "destdir ${vantrel_destdir}\nprefix ${vantrel_prefix}\n${vantrel_new_folders}")

@@ -2,7 +2,7 @@
 # record (VANTREL_INSTALL_RECORD.new) for each installed file (CMAKE_INSTALL_MANIFEST_FILES,
 # without DESTDIR), so that cmake/uninstall.cmake removes a file only while it is as this
 # install left it: one that another install has since replaced, or that the user edited, stays.
-# An earlier install into the same DESTDIR is carried over: the folders it created and the
+# An earlier install into the same DESTDIR and prefix is carried over: the folders it created and the
 # desktop database it made (which this install found in place), and its files that this install
 # did not write again. One uninstall then removes both, down to the folders. Only then does the
 # new record replace VANTREL_INSTALL_RECORD, so an install that stops before this point leaves
@@ -29,9 +29,12 @@ file(READ "${vantrel_new}" vantrel_record)
 if(EXISTS "${VANTREL_INSTALL_RECORD}")
   file(READ "${VANTREL_INSTALL_RECORD}" vantrel_earlier)
   vantrel_pop_line(vantrel_record vantrel_destdir_line)
+  vantrel_pop_line(vantrel_record vantrel_prefix_line)
   vantrel_pop_line(vantrel_earlier vantrel_earlier_destdir_line)
+  vantrel_pop_line(vantrel_earlier vantrel_earlier_prefix_line)
   set(vantrel_carried "")
-  if(vantrel_earlier_destdir_line STREQUAL vantrel_destdir_line)
+  if(vantrel_earlier_destdir_line STREQUAL vantrel_destdir_line AND
+     vantrel_earlier_prefix_line STREQUAL vantrel_prefix_line)
     while(NOT vantrel_earlier STREQUAL "")
       vantrel_pop_line(vantrel_earlier vantrel_line)
       if(vantrel_line MATCHES "^(folder|made) ")
@@ -47,7 +50,8 @@ if(EXISTS "${VANTREL_INSTALL_RECORD}")
       endif()
     endwhile()
   endif()
-  set(vantrel_record "${vantrel_destdir_line}\n${vantrel_record}${vantrel_carried}")
+  set(vantrel_record
+      "${vantrel_destdir_line}\n${vantrel_prefix_line}\n${vantrel_record}${vantrel_carried}")
 endif()
 file(WRITE "${vantrel_new}" "${vantrel_record}${vantrel_hashes}")
 file(RENAME "${vantrel_new}" "${VANTREL_INSTALL_RECORD}")

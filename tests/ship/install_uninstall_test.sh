@@ -241,6 +241,38 @@ for row in "${refusals[@]}"; do
   check_eq "$name: nothing removed" "$before" "$(snapshot "$case_dir")"
 done
 
+# A record edited by hand names paths no install writes: the uninstall refuses it whole, and
+# removes nothing, the install's files included. %O is a file outside (its checksum in %S), %E
+# an empty folder outside, %H the home.
+# name|the line added to the record
+edits=(
+  "a file outside the prefix|file %S %O"
+  "a file through .. out of the prefix|file %S %H/.local/../../outside"
+  "an empty folder outside|folder %E"
+  "a file of the home outside the prefix and the registrations' folders|file %S %H/.bashrc"
+)
+for row in "${edits[@]}"; do
+  name=${row%%|*} line=${row#*|}
+  n=$((n + 1))
+  case_dir=$work/$n home=$work/$n/home records=$work/$n.records
+  mkdir -p "$home" "$case_dir/empty"
+  echo outside >"$case_dir/outside"
+  echo outside >"$home/.bashrc"
+  own_records "$BUILD" "$records" env -u XDG_DATA_HOME HOME="$home" \
+    cmake --install "$BUILD" --prefix "$home/.local" >/dev/null 2>&1
+  line=${line//%S/$(sha256sum "$case_dir/outside" | cut -d' ' -f1)}
+  line=${line//%O/$case_dir/outside} line=${line//%E/$case_dir/empty}
+  line=${line//%H/$home} line=${line//%C/$case_dir}
+  echo "$line" >>"$records/install_record.txt"
+  before=$(snapshot "$case_dir")
+  status=0
+  out=$(env HOME="$home" cmake -D VANTREL_BUILD_DIR="$records" -P "$SOURCE/cmake/uninstall.cmake" 2>&1) ||
+    status=$?
+  check "$name: the uninstall fails" test "$status" -ne 0
+  check "$name: says why" grep -qF "outside the install's prefix" <<<"$(tr -s ' \n' '  ' <<<"$out")"
+  check_eq "$name: nothing removed" "$before" "$(snapshot "$case_dir")"
+done
+
 # A second uninstall has nothing to go by: it says so and fails.
 out=$(HOME="$work/1/home" cmake -D VANTREL_BUILD_DIR="$work/1.records" \
   -P "$SOURCE/cmake/uninstall.cmake" 2>&1)
