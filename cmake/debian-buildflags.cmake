@@ -1,9 +1,10 @@
-# Debian's hardening flags for the native Linux build, as dpkg-buildflags gives them with every
+# Debian's hardening flags for what the native Linux build ships (the programs and the library
+# they are made of; the tests keep their own flags), as dpkg-buildflags gives them with every
 # hardening feature on: the stack protector, format checks, _FORTIFY_SOURCE, and a read-only
 # relocation table bound at load (-z relro -z now); GCC on Debian builds PIE by default. Their
 # -g and -O levels are left out (the build type chooses those) and so is the prefix map of the
 # source folder. The sanitizer and fuzz builds keep their own flags, and cross-builds have no
-# dpkg-buildflags of their own.
+# dpkg-buildflags of their own. Included once every target exists (cmake/install.cmake).
 if(CMAKE_CROSSCOMPILING OR NOT CMAKE_SYSTEM_NAME STREQUAL "Linux" OR VANTREL_SANITIZE
    OR VANTREL_BUILD_FUZZ)
   return()
@@ -30,6 +31,11 @@ vantrel_debian_buildflags(CPPFLAGS cppflags)
 vantrel_debian_buildflags(CXXFLAGS cxxflags)
 vantrel_debian_buildflags(CFLAGS cflags)
 vantrel_debian_buildflags(LDFLAGS ldflags)
-add_compile_options(${cppflags} "$<$<COMPILE_LANGUAGE:CXX>:${cxxflags}>"
-                    "$<$<COMPILE_LANGUAGE:C>:${cflags}>")
-add_link_options(${ldflags})
+foreach(target IN ITEMS vantrel_core vantrel_core_neutral vantrel vantrel-browser-host
+                       vantrel-link)
+  if(TARGET ${target})
+    target_compile_options(${target} PRIVATE ${cppflags} "$<$<COMPILE_LANGUAGE:CXX>:${cxxflags}>"
+                           "$<$<COMPILE_LANGUAGE:C>:${cflags}>")
+    target_link_options(${target} PRIVATE ${ldflags})
+  endif()
+endforeach()

@@ -1,3 +1,5 @@
+include(${CMAKE_CURRENT_LIST_DIR}/debian-buildflags.cmake)
+
 # What `cmake --install` puts under the prefix (DESTDIR honoured), and the Debian package that
 # `cpack` makes of the same tree.
 include(GNUInstallDirs)
