@@ -84,17 +84,17 @@ bench: configure
 install:
 	@scripts/install-build "$(PREFIX)"
 
-# Removes what the last `make install` from this clone wrote, going by install_manifest.txt and
-# install_record.txt of its build (cmake/uninstall.cmake): each file still as that install left
+# Removes what the `make install`s from this clone wrote, going by install_record.txt of its
+# build (cmake/uninstall.cmake): each file still as that install left
 # it, the browser host's manifests included, and the folders it created once empty; a staged
 # install from its DESTDIR (recorded), never from the live system.
 uninstall:
 	@for dir in $(BUILD_DIR)/release $(BUILD_DIR); do \
-	  if [ -f $$dir/install_manifest.txt ]; then \
+	  if [ -f $$dir/install_record.txt ]; then \
 	    exec cmake -D VANTREL_BUILD_DIR=$$dir -P cmake/uninstall.cmake; \
 	  fi; \
 	done; \
-	echo "make uninstall: no install_manifest.txt in $(BUILD_DIR)/release or $(BUILD_DIR):" \
+	echo "make uninstall: no install_record.txt in $(BUILD_DIR)/release or $(BUILD_DIR):" \
 	  "nothing was installed from this clone" >&2; exit 1
 
 # The release binary alone, in build/release: what `make install` and `make package` take.
@@ -114,9 +114,10 @@ package-extension:
 	@scripts/package-extension $(BUILD_DIR)
 
 # Every package of a release in build/dist/ (.deb, .msi, the Windows zip, the macOS tar.gz,
-# the extension zip) with SHA256SUMS, the same files from the same commit: scripts/dist.
+# the extension zip) with SHA256SUMS, the same files from the same commit: scripts/dist. Refused
+# without the stores' extension IDs; `make dist DEVELOPMENT=1` builds a development set anyway.
 dist:
-	@scripts/dist
+	@scripts/dist $(if $(DEVELOPMENT),--development)
 
 # Builds `make dist` twice from fresh clones in different folders and compares SHA256SUMS (slow).
 dist-check:

@@ -1,7 +1,9 @@
 # Runs at install time, before anything is installed. Refuses what an install could not record
-# line by line, then starts VANTREL_INSTALL_RECORD, the record that cmake/uninstall.cmake goes
-# by, with:
+# line by line, then starts the new record, VANTREL_INSTALL_RECORD.new (the record that
+# cmake/uninstall.cmake goes by takes its place once the install is complete:
+# cmake/install-record.cmake), with:
 #   destdir DIR     the DESTDIR of this install, absolute (empty: installed in place)
+#   prefix DIR      the install prefix, absolute
 #   folder PATH     each folder this install is about to create (each folder an installed file
 #                   lies in, and its parents, that do not exist yet), without DESTDIR, every
 #                   folder before its parent
@@ -34,6 +36,23 @@ function(vantrel_check_path what path)
   endif()
 endfunction()
 vantrel_check_path("The install prefix" "${CMAKE_INSTALL_PREFIX}")
+# The prefix goes into the host's manifests (JSON) and the desktop and file managers' entries,
+# which hold UTF-8 only: a prefix that is not (a byte sequence of another encoding) is refused.
+# What stays once every well-formed UTF-8 sequence of two to four bytes is taken out must be
+# ASCII.
+foreach(vantrel_byte FF 80 8F 90 9F A0 BF C2 DF E0 E1 EC ED EE EF F0 F1 F3 F4)
+  math(EXPR vantrel_code "0x${vantrel_byte}")
+  string(ASCII ${vantrel_code} vantrel_${vantrel_byte})
+endforeach()
+set(vantrel_tail "[${vantrel_80}-${vantrel_BF}]")
+string(REGEX REPLACE
+  "[${vantrel_C2}-${vantrel_DF}]${vantrel_tail}|${vantrel_E0}[${vantrel_A0}-${vantrel_BF}]${vantrel_tail}|[${vantrel_E1}-${vantrel_EC}${vantrel_EE}${vantrel_EF}]${vantrel_tail}${vantrel_tail}|${vantrel_ED}[${vantrel_80}-${vantrel_9F}]${vantrel_tail}|${vantrel_F0}[${vantrel_90}-${vantrel_BF}]${vantrel_tail}${vantrel_tail}|[${vantrel_F1}-${vantrel_F3}]${vantrel_tail}${vantrel_tail}${vantrel_tail}|${vantrel_F4}[${vantrel_80}-${vantrel_8F}]${vantrel_tail}${vantrel_tail}"
+  "" vantrel_rest "${CMAKE_INSTALL_PREFIX}")
+if(vantrel_rest MATCHES "[${vantrel_80}-${vantrel_FF}]")
+  message(FATAL_ERROR "The install prefix is not valid UTF-8 (a name in another encoding), "
+                      "which the browsers' manifests and the desktop entries cannot hold: "
+                      "choose another folder. Nothing was installed.")
+endif()
 # A relative prefix (`cmake --install build --prefix rel`) is taken from the folder cmake runs
 # in, as file(INSTALL) takes it; made absolute here (checked before, as the absolute path has
 # its backslashes turned into slashes, and after), for the rules after this one too (an
@@ -45,6 +64,32 @@ include("${CMAKE_CURRENT_LIST_DIR}/browser-host-folders.cmake")
 include("${CMAKE_CURRENT_LIST_DIR}/file-manager-folders.cmake")
 vantrel_check_path("The install prefix" "${CMAKE_INSTALL_PREFIX}")
 vantrel_check_path("DESTDIR" "$ENV{DESTDIR}")
+# Registering the host system-wide (its manifests under /etc, which every user's browser reads)
+# is for a program that only root can replace: root installing into a prefix that a user owns
+# (`sudo make install PREFIX=~/.local`, HOME being root's) is refused.
+if(NOT VANTREL_APPLE AND NOT vantrel_user_install AND "$ENV{DESTDIR}" STREQUAL "")
+  execute_process(COMMAND id -u OUTPUT_VARIABLE vantrel_uid OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(vantrel_uid STREQUAL "0")
+    vantrel_resolved("${CMAKE_INSTALL_PREFIX}" vantrel_folder)
+    while(TRUE)
+      if(EXISTS "${vantrel_folder}")
+        execute_process(COMMAND stat -c %u "${vantrel_folder}" OUTPUT_VARIABLE vantrel_owner
+                        OUTPUT_STRIP_TRAILING_WHITESPACE)
+        if(NOT vantrel_owner STREQUAL "0")
+          message(FATAL_ERROR "The install prefix lies in a folder that another user owns "
+                              "(${vantrel_folder}): the browsers of every user would start a "
+                              "program that this user can replace. Install into that user's "
+                              "home as that user (make install PREFIX=~/.local, without sudo), "
+                              "or into a folder of root's. Nothing was installed.")
+        endif()
+      endif()
+      if(vantrel_folder STREQUAL "/" OR vantrel_folder STREQUAL "")
+        break()
+      endif()
+      cmake_path(GET vantrel_folder PARENT_PATH vantrel_folder)
+    endwhile()
+  endif()
+endif()
 if(NOT VANTREL_APPLE)
   vantrel_check_path("The browsers' folder" "${vantrel_chromium_root}")
   vantrel_check_path("Firefox's folder" "${vantrel_firefox_dir}")
@@ -106,4 +151,5 @@ if(NOT VANTREL_APPLE)
   vantrel_note_folder("${vantrel_nemo_dir}")
   vantrel_note_folder("${vantrel_kio_dir}")
 endif()
-file(WRITE "${VANTREL_INSTALL_RECORD}" "destdir ${vantrel_destdir}\n${vantrel_new_folders}")
+file(WRITE "${VANTREL_INSTALL_RECORD}.new"
+     "destdir ${vantrel_destdir}\nprefix ${vantrel_prefix}\n${vantrel_new_folders}")

@@ -1,15 +1,25 @@
+include(${CMAKE_CURRENT_LIST_DIR}/debian-buildflags.cmake)
+
 # What `cmake --install` puts under the prefix (DESTDIR honoured), and the Debian package that
 # `cpack` makes of the same tree.
 include(GNUInstallDirs)
 
-# `make uninstall` (cmake/uninstall.cmake) goes by the install's record, install_record.txt
-# beside install_manifest.txt: the DESTDIR, the folders the install created, the desktop
-# database when the install made it, and a checksum of every installed file. This rule runs
-# first: cmake/install-folders.cmake refuses a path it could not record, then starts the
-# record; the last rule of this file (cmake/install-record.cmake) adds the checksums.
+# `make uninstall` (cmake/uninstall.cmake) goes by the install's record, install_record.txt in
+# the build: the DESTDIR, the folders the install created, the desktop database when the
+# install made it, and a checksum of every installed file. This rule runs first:
+# cmake/install-folders.cmake refuses a path it could not record, then starts the new record
+# beside the last one (install_record.txt.new); the last rule of this file
+# (cmake/install-record.cmake) adds the checksums and only then puts it in the last one's
+# place, so an install that fails or is stopped half-way leaves the earlier record as it was.
+# cpack installs from the same build into its staging folder: its record (which nothing reads)
+# goes elsewhere, so the user's install stays removable (cmake/cpack-project.cmake).
 if(NOT WIN32)
   install(CODE "
-    set(VANTREL_INSTALL_RECORD \"${PROJECT_BINARY_DIR}/install_record.txt\")
+    if(DEFINED ENV{VANTREL_CPACK_INSTALL})
+      set(VANTREL_INSTALL_RECORD \"${PROJECT_BINARY_DIR}/CMakeFiles/cpack_install_record.txt\")
+    else()
+      set(VANTREL_INSTALL_RECORD \"${PROJECT_BINARY_DIR}/install_record.txt\")
+    endif()
     set(VANTREL_INSTALL_DATADIR \"${CMAKE_INSTALL_DATADIR}\")
     set(VANTREL_INSTALL_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
     set(VANTREL_INSTALL_MANDIR \"${CMAKE_INSTALL_MANDIR}\")
@@ -106,7 +116,7 @@ if(NOT APPLE AND NOT WIN32)
       if(_vantrel_update_desktop_database)
         set(_vantrel_applications \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications\")
         if(NOT EXISTS \"\${_vantrel_applications}/mimeinfo.cache\")
-          file(APPEND \"\${VANTREL_INSTALL_RECORD}\" \"made \${_vantrel_applications}/mimeinfo.cache\\n\")
+          file(APPEND \"\${VANTREL_INSTALL_RECORD}.new\" \"made \${_vantrel_applications}/mimeinfo.cache\\n\")
         endif()
         execute_process(COMMAND \${_vantrel_update_desktop_database} -q
                         \"\${_vantrel_applications}\")
@@ -155,14 +165,15 @@ endif()
 # Debian package: `make package`, or `cpack` in a build folder.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vantrel)
-set(CPACK_PACKAGE_VENDOR "vantrel")
-set(CPACK_PACKAGE_CONTACT "vantrel maintainers <vantrel@localhost>")
+set(CPACK_PACKAGE_VENDOR "The vantrel authors")
+set(CPACK_PACKAGE_CONTACT "The vantrel authors <vantrel@vantrel.dev>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "Open the local synced copy of a Google Drive or Docs address")
 set(CPACK_PACKAGE_DESCRIPTION
-    "vantrel takes the web address of a Google Drive folder, file or Docs document, finds the\n\
-local copy kept by Google Drive for desktop, and opens its folder in the file manager or a\n\
-terminal, or prints the path. It registers itself as the handler of vantrel: links.")
+    "vantrel takes the web address of a Google Drive folder, file or Docs\n\
+document, finds the local copy kept by Google Drive for desktop, and opens\n\
+its folder in the file manager or a terminal, or prints the path. It\n\
+registers itself as the handler of vantrel: links.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 # The package is laid out under /usr; installing with DESTDIR keeps CMAKE_INSTALL_PREFIX at
@@ -170,11 +181,24 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_INSTALL_PREFIX /usr)
 set(CPACK_SET_DESTDIR ON)
-# Depends: the packages that hold the shared libraries the binary was linked with (SQLite,
-# utf8proc, PCRE2, the C and C++ runtimes), with the versions dpkg-shlibdeps reads off them.
+set(CPACK_STRIP_FILES ON)
+# Depends: the packages that hold the shared libraries the binary was linked with (the C
+# library; SQLite, utf8proc and PCRE2 too when VANTREL_STATIC_DEPS is off), with the versions
+# dpkg-shlibdeps reads off them. The libraries linked statically are named by
+# Static-Built-Using instead (cmake/deb-package-fields.cmake).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, desktop-file-utils, libnotify-bin")
+# The browser host's manifests under /etc are conffiles: an administrator's edit survives an
+# upgrade.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
-    ${PROJECT_SOURCE_DIR}/packaging/debian/postinst ${PROJECT_SOURCE_DIR}/packaging/debian/postrm)
+    ${PROJECT_SOURCE_DIR}/packaging/debian/postinst ${PROJECT_SOURCE_DIR}/packaging/debian/postrm
+    ${PROJECT_SOURCE_DIR}/packaging/debian/conffiles)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# Debian's own files (copyright, notices, changelog, compressed manual pages, lintian's
+# overrides) added to the staged tree, then the Static-Built-Using field to the package.
+set(CPACK_VANTREL_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_VANTREL_CXX_COMPILER ${CMAKE_CXX_COMPILER})
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/deb-package-files.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/deb-package-fields.cmake)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/cpack-project.cmake)
 include(CPack)

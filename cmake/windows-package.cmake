@@ -15,6 +15,17 @@ set(one_click_files extension-zip ${VANTREL_EXTENSION_ZIP}
 
 configure_file(doc/vantrel.1.in ${PROJECT_BINARY_DIR}/doc/vantrel.1 @ONLY)
 
+# The licences of what the programs have built in (scripts/third-party-notices), beside the
+# programs, where build-msi and build-zip take them, with vantrel's LICENSE.
+set(VANTREL_NOTICES ${PROJECT_BINARY_DIR}/THIRD-PARTY-NOTICES.txt)
+file(GLOB third_party_texts ${PROJECT_SOURCE_DIR}/packaging/third-party/*)
+add_custom_command(OUTPUT ${VANTREL_NOTICES}
+  COMMAND ${PROJECT_SOURCE_DIR}/scripts/third-party-notices notices windows ${VANTREL_NOTICES}
+          --cxx ${CMAKE_CXX_COMPILER} --root deps=${VANTREL_DEPS_DIR}
+  DEPENDS ${PROJECT_SOURCE_DIR}/scripts/third-party-notices ${third_party_texts}
+  COMMENT "Writing ${VANTREL_NOTICES}" VERBATIM)
+list(APPEND one_click_files ${VANTREL_NOTICES} ${PROJECT_SOURCE_DIR}/LICENSE)
+
 add_custom_command(OUTPUT ${VANTREL_MSI}
   COMMAND ${VANTREL_BASH_FOR_PACKAGES} ${windows_packaging}/build-msi
           ${PROJECT_VERSION} $<TARGET_FILE_DIR:vantrel> ${VANTREL_MSI}

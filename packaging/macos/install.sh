@@ -118,11 +118,19 @@ make_folder "$data"
 } >"$record.new" && mv -f "$record.new" "$record" && chmod 644 "$record" ||
   fail "cannot write $record"
 
+# sha256 FILE: the file's SHA-256, read from standard input (shasum escapes some names).
+sha256() { shasum -a 256 <"$1" | cut -d' ' -f1; }
+# note_file FILE: notes an installed file with its checksum, which uninstall.sh compares.
+note_file() {
+  sum=$(sha256 "$1") && [ -n "$sum" ] || fail "cannot read back $1"
+  echo "file $sum $1" >>"$record" || fail "cannot write $record"
+}
+
 # install_file MODE SOURCE DEST: copies one file of the package, making its folder.
 install_file() {
   make_folder "$(dirname -- "$3")"
   rm -f -- "$3" && cp -- "$here/$2" "$3" && chmod "$1" "$3" || fail "cannot install $3"
-  echo "file $3" >>"$record" || fail "cannot write $record"
+  note_file "$3"
   # A browser marks downloaded files as quarantined; macOS would refuse to start the command.
   if command -v xattr >/dev/null 2>&1; then xattr -d com.apple.quarantine "$3" 2>/dev/null || :; fi
   echo "installed $3"
@@ -131,7 +139,7 @@ install_file() {
 write_file() {
   make_folder "$(dirname -- "$2")"
   rm -f -- "$2" && cat >"$2" && chmod "$1" "$2" || fail "cannot write $2"
-  echo "file $2" >>"$record" || fail "cannot write $record"
+  note_file "$2"
   echo "installed $2"
 }
 

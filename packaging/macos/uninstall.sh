@@ -9,9 +9,14 @@
 # the same as its copy in share/vantrel/services, an applet built from the prefix's
 # link-handler/Vantrel.applescript. One that another install has since put there (naming
 # another prefix) or that the user changed stays, and is named.
+# A file under the prefix goes only while its checksum is the one install.sh noted: a program
+# another build replaced, or a completion the user edited, stays, and is named. A list that
+# names a path outside the prefix (files, folders) or outside the user's home folder (the
+# user's registrations), or one with "." or ".." in it, is refused whole: nothing is removed.
 # Usage: sh uninstall.sh [--prefix DIR]
-#   Run from PREFIX/share/vantrel, it removes that install; from the package, the one under
-#   /usr/local, or PREFIX=DIR / --prefix DIR.
+#   Run from PREFIX/share/vantrel, it removes that install (a PREFIX in the environment does
+#   not move it elsewhere); from the package, the one under /usr/local, or PREFIX=DIR /
+#   --prefix DIR.
 set -eu
 unset CDPATH
 
@@ -23,9 +28,8 @@ here=$(cd -- "$(dirname -- "$0")" && pwd -P) || fail "cannot find the script's f
 if [ -f "$here/installed.txt" ]; then
   prefix=$(dirname -- "$(dirname -- "$here")")
 else
-  prefix=/usr/local
+  prefix=${PREFIX:-/usr/local}
 fi
-prefix=${PREFIX:-$prefix}
 
 usage() {
   echo "usage: sh uninstall.sh [--prefix DIR]   (PREFIX=DIR works too)" >&2
@@ -44,7 +48,7 @@ case $prefix in /*) ;; *) prefix=$(pwd -P)/$prefix ;; esac
 record=$prefix/share/vantrel/installed.txt
 [ -f "$record" ] || fail "$record does not exist: nothing was installed under $prefix by install.sh"
 # Every line names what it is; anything else means the list is not install.sh's.
-if grep -Ev '^(file|folder|user-file|user-folder|app) /' "$record" >/dev/null; then
+if grep -Ev '^(file [0-9a-f]{64}|folder|user-file|user-folder|app) /' "$record" >/dev/null; then
   fail "$record holds lines that install.sh does not write; nothing was removed"
 fi
 
@@ -58,6 +62,35 @@ as_user() {
 }
 # lines KIND: the paths of that kind, deepest first (a folder's contents before the folder).
 lines() { sed -n "s|^$1 ||p" "$record" | LC_ALL=C sort -r -u; }
+
+# The prefix as install.sh spelt it in the list (this folder, reached through a link maybe).
+recorded=$(sed -n 's|^file [0-9a-f]* \(/.*\)/share/vantrel/uninstall\.sh$|\1|p' "$record" | head -n 1)
+[ -n "$recorded" ] &&
+  [ "$(cd -- "$recorded" 2>/dev/null && pwd -P)" = "$(cd -- "$prefix" 2>/dev/null && pwd -P)" ] ||
+  fail "$record is not the list of an install into $prefix; nothing was removed"
+prefix=$recorded
+# Each path where install.sh writes: files and folders under the prefix, the user's
+# registrations under the user's home folder. Checked whole before anything is removed.
+user_home=$(as_user sh -c 'printf "%s" "${HOME:-}"') || fail "cannot find the user's home folder"
+# outside PATH ROOT: whether PATH is not ROOT/something, or walks with "." or "..".
+outside() {
+  case $1 in
+    */./* | */../* | */. | */.. | *//*) return 0 ;;
+    "${2%/}"/?*) return 1 ;;
+    *) return 0 ;;
+  esac
+}
+# The folders install.sh made: the prefix's, and the prefix and its parents that were missing.
+above_prefix() { case $prefix/ in "${1%/}"/*) ! outside "$prefix" "$1" ;; *) return 1 ;; esac; }
+{ sed -n 's|^file [0-9a-f]* ||p' "$record"; lines folder; } | while IFS= read -r path; do
+  ! outside "$path" "$prefix" ||
+    { grep -qxF "folder $path" "$record" && { [ "$path" = "$prefix" ] || above_prefix "$path"; }; } ||
+    fail "$record names $path, outside $prefix: no install.sh writes there (was the list edited?); nothing was removed"
+done || exit 1
+{ lines user-file; lines user-folder; lines app; } | while IFS= read -r path; do
+  [ -n "$user_home" ] && ! outside "$path" "$user_home" ||
+    fail "$record names $path, outside the home folder ${user_home:-(none)}: no install.sh writes there (was the list edited?); nothing was removed"
+done || exit 1
 
 # The user's part first: the applet (unregistered, then removed), the manifests and the Quick
 # Actions' files, their folders.
@@ -114,12 +147,15 @@ lines app | as_user sh -c '
   [ ! -x "$pbs" ] || "$pbs" -update >/dev/null 2>&1 || :' sh "$data" ||
   fail "the steps for the user failed (see above)"
 
-# Then the prefix: the files, installed.txt itself, and the folders left empty.
-files=$(lines file)
+# Then the prefix: the files still as install.sh left them, installed.txt itself, and the
+# folders left empty.
+files=$(sed -n 's|^file ||p' "$record" | LC_ALL=C sort -k 2 -r -u)
 folders=$(lines folder)
-printf '%s\n' "$files" | while IFS= read -r path; do
+printf '%s\n' "$files" | while IFS=' ' read -r sum path; do
   [ -n "$path" ] || continue
-  if [ -e "$path" ] || [ -L "$path" ]; then
+  if [ -L "$path" ] || { [ -e "$path" ] && [ "$(shasum -a 256 <"$path" | cut -d' ' -f1)" != "$sum" ]; }; then
+    echo "kept $path: it changed since the install (another build's, or edited)"
+  elif [ -e "$path" ]; then
     rm -f -- "$path" || fail "cannot remove $path"
     echo "removed $path"
   fi

@@ -4,7 +4,9 @@
 # every file that the manifest and the options page name inside them; the same archives from the
 # same sources. The development zip is the folder as it is; the store zips hold no `key` (the
 # Chrome Web Store and Edge Add-ons refuse one), the Firefox zip none of Chromium's keys and the
-# add-on ID it was given, and Mozilla's addons-linter finds nothing in it.
+# add-on ID it was given, and Mozilla's addons-linter finds nothing in it. Each zip carries
+# vantrel's LICENSE and the notices file; a stray file beside the extension (an editor's backup,
+# .vscode/, node_modules/) stops the packaging before any zip is written.
 # Usage: extension_package_test.sh SOURCE_DIR BUILD_DIR NODE_MODULES
 source "$(dirname "$0")/lib.sh"
 SOURCE=$1 BUILD=$2 NODE_MODULES=$3
@@ -75,9 +77,13 @@ for row in "${cases[@]}"; do
   while IFS= read -r file; do
     check "$name holds $file" test -f "$dir/$file"
   done <<<"$named"
-  check_eq "$name holds what the source folder holds" \
-    "$(cd "$SOURCE/browser-extension" && find . -type f ! -name '.*' | LC_ALL=C sort)" \
+  check_eq "$name holds the extension's files, the licence and the notices" \
+    "$( (cd "$SOURCE/browser-extension" && find . -type f && echo ./LICENSE &&
+      echo ./THIRD-PARTY-NOTICES.txt) | LC_ALL=C sort)" \
     "$(cd "$dir" && find . -type f | LC_ALL=C sort)"
+  check "$name: LICENSE is vantrel's" cmp -s "$SOURCE/LICENSE" "$dir/LICENSE"
+  check "$name: the notices say it carries no other software" \
+    grep -q '^This package contains no third-party software' "$dir/THIRD-PARTY-NOTICES.txt"
 done
 check "the development zip's manifest is the source's, byte for byte" \
   cmp -s "$SOURCE/browser-extension/manifest.json" "$work/unpacked/${names[0]}/manifest.json"
@@ -93,6 +99,39 @@ check_eq "without --firefox-id: the manifest's add-on ID" "vantrel@vantrel.dev" 
 for name in "${names[@]}"; do
   check "the same sources give the same $name" cmp -s "$out/$name" "$work/again/$name"
 done
+
+# A stray file or folder in a copy of the sources: the packaging fails, names it, and writes no
+# zip.
+tree=$work/tree
+mkdir -p "$tree/scripts" "$tree/packaging"
+cp "$SOURCE/scripts/package-extension" "$SOURCE/scripts/third-party-notices" "$tree/scripts/"
+cp -R "$SOURCE/packaging/third-party" "$tree/packaging/"
+cp "$SOURCE/LICENSE" "$tree/"
+# stray path (a folder when it ends in /) | the name the error gives
+strays=(
+  "options.js~|options.js~"
+  ".vscode/settings.json|.vscode"
+  "node_modules/pkg/index.js|node_modules"
+  "icons/vantrel-64.png|icons/vantrel-64.png"
+  ".DS_Store|.DS_Store"
+)
+for row in "${strays[@]}"; do
+  stray=${row%|*}
+  rm -rf "$tree/browser-extension" "$work/stray-out"
+  cp -R "$SOURCE/browser-extension" "$tree/browser-extension"
+  mkdir -p "$(dirname "$tree/browser-extension/$stray")"
+  echo stray >"$tree/browser-extension/$stray"
+  status=0
+  err=$("$tree/scripts/package-extension" "$work/stray-out" 2>&1 >/dev/null) || status=$?
+  check "with $stray: packaging fails" test "$status" -ne 0
+  check "with $stray: the error names it" grep -qF "${row#*|}" <<<"$err"
+  check_eq "with $stray: no zip" "" "$(ls "$work/stray-out" 2>/dev/null)"
+done
+rm -rf "$tree/browser-extension"
+cp -R "$SOURCE/browser-extension" "$tree/browser-extension"
+rm "$tree/browser-extension/options.js"
+check "with a file of the extension missing: packaging fails" \
+  bash -c '! "$0" "$1" 2>/dev/null' "$tree/scripts/package-extension" "$work/missing-out"
 
 # addons.mozilla.org signs what its linter passes: no errors, no warnings, no notices.
 lint=$(node "$NODE_MODULES/addons-linter/bin/addons-linter" --output json \

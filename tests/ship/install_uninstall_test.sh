@@ -221,7 +221,7 @@ done
 refusals=(
   "a DESTDIR other than the install's|%W/stage|%W/other||is not where the install went"
   "a DESTDIR for an install in place||%W/other||installed in place"
-  "a manifest without its record|%W/stage||yes|Nothing was removed"
+  "a manifest without its record|%W/stage||yes|install_record.txt does not exist"
 )
 for row in "${refusals[@]}"; do
   IFS='|' read -r name destdir uninstall_destdir drop_record message <<<"$row"
@@ -241,6 +241,38 @@ for row in "${refusals[@]}"; do
   check_eq "$name: nothing removed" "$before" "$(snapshot "$case_dir")"
 done
 
+# A record edited by hand names paths no install writes: the uninstall refuses it whole, and
+# removes nothing, the install's files included. %O is a file outside (its checksum in %S), %E
+# an empty folder outside, %H the home.
+# name|the line added to the record
+edits=(
+  "a file outside the prefix|file %S %O"
+  "a file through .. out of the prefix|file %S %H/.local/../../outside"
+  "an empty folder outside|folder %E"
+  "a file of the home outside the prefix and the registrations' folders|file %S %H/.bashrc"
+)
+for row in "${edits[@]}"; do
+  name=${row%%|*} line=${row#*|}
+  n=$((n + 1))
+  case_dir=$work/$n home=$work/$n/home records=$work/$n.records
+  mkdir -p "$home" "$case_dir/empty"
+  echo outside >"$case_dir/outside"
+  echo outside >"$home/.bashrc"
+  own_records "$BUILD" "$records" env -u XDG_DATA_HOME HOME="$home" \
+    cmake --install "$BUILD" --prefix "$home/.local" >/dev/null 2>&1
+  line=${line//%S/$(sha256sum "$case_dir/outside" | cut -d' ' -f1)}
+  line=${line//%O/$case_dir/outside} line=${line//%E/$case_dir/empty}
+  line=${line//%H/$home} line=${line//%C/$case_dir}
+  echo "$line" >>"$records/install_record.txt"
+  before=$(snapshot "$case_dir")
+  status=0
+  out=$(env HOME="$home" cmake -D VANTREL_BUILD_DIR="$records" -P "$SOURCE/cmake/uninstall.cmake" 2>&1) ||
+    status=$?
+  check "$name: the uninstall fails" test "$status" -ne 0
+  check "$name: says why" grep -qF "outside the install's prefix" <<<"$(tr -s ' \n' '  ' <<<"$out")"
+  check_eq "$name: nothing removed" "$before" "$(snapshot "$case_dir")"
+done
+
 # A second uninstall has nothing to go by: it says so and fails.
 out=$(HOME="$work/1/home" cmake -D VANTREL_BUILD_DIR="$work/1.records" \
   -P "$SOURCE/cmake/uninstall.cmake" 2>&1)
@@ -248,7 +280,65 @@ check "uninstall without an install fails" test $? -ne 0
 # CMake reflows its error text at about 70 columns, so a long build path moves the words to
 # other lines: compare with the line breaks and indentation folded into single spaces.
 check "uninstall without an install says why" \
-  grep -qF "$work/1.records/install_manifest.txt does not exist" <<<"$(tr -s ' \n' '  ' <<<"$out")"
+  grep -qF "$work/1.records/install_record.txt does not exist" <<<"$(tr -s ' \n' '  ' <<<"$out")"
+
+# Sequences of a user's day, each in a home of its own and ending with the home as before:
+#   package:  `make install`, then `make package` (cpack installs the same build into its own
+#             staging folder) and `make uninstall`
+#   twice:    two installs into the same prefix, one uninstall: no empty folder, no desktop
+#             database of ours left
+#   failed:   an install, then a reinstall that fails half-way (a file where Dolphin's folder
+#             was, near the end), then the uninstall: the first install's record still holds
+#   linked:   HOME reached through a link (/home -> /var/home), the prefix spelt by the real
+#             path: still a prefix in the home, the manifests in the user's browser folders
+#   sudo:     root installing into a prefix in a user's home while HOME is root's own: refused
+#             before anything is written, since it would register the host under /etc
+seq_install() {
+  env -u XDG_DATA_HOME HOME="${seq_home:-$home}" cmake --install "$BUILD" --prefix "${seq_prefix:-$home/.local}"
+}
+seq_uninstall() {
+  env HOME="${seq_home:-$home}" cmake -D VANTREL_BUILD_DIR="$BUILD" -P "$SOURCE/cmake/uninstall.cmake"
+}
+seq_linked() {
+  mkdir -p "$home/var/home/u" && ln -s var/home "$home/home"
+  local seq_home=$home/home/u seq_prefix=$home/var/home/u/.local
+  seq_install || return
+  [ -f "$home/var/home/u/.config/chromium/NativeMessagingHosts/dev.vantrel.host.json" ] ||
+    { echo "the manifests are not in the user's browser folders" >&2; return 1; }
+  seq_uninstall && rm "$home/home" && rm -r "$home/var"
+}
+seq_sudo() {
+  local seq_home=$case_dir.root seq_prefix=$home/.local
+  mkdir -p "$seq_home" && chown 65534 "$home"
+  if seq_install; then echo "root's install into a user's home was not refused" >&2; return 1; fi
+  chown 0 "$home"
+  [ ! -e "$home/.local" ] || { echo "the refused install wrote $home/.local" >&2; return 1; }
+}
+seq_package() {
+  seq_install && HOME="$home" cpack --config "$BUILD/CPackConfig.cmake" -B "$case_dir.out" &&
+    seq_uninstall
+}
+seq_twice() { seq_install && seq_install && seq_uninstall; }
+seq_failed() {
+  local blocker=$home/.local/share/kio/servicemenus
+  seq_install || return
+  rm -r "$blocker" && touch "$blocker"
+  if seq_install; then echo "the reinstall with a file in the way did not fail" >&2; return 1; fi
+  rm "$blocker" && seq_uninstall
+}
+sequences=(package twice failed linked)
+[ "$(id -u)" = 0 ] && sequences+=(sudo)
+for sequence in "${sequences[@]}"; do
+  n=$((n + 1))
+  case_dir=$work/$n home=$work/$n/home
+  mkdir -p "$home"
+  before=$(snapshot "$case_dir")
+  status=0
+  own_records "$BUILD" "$case_dir.records" "seq_$sequence" >"$work/sequence.log" 2>&1 || status=$?
+  ((status == 0)) || cat "$work/sequence.log" >&2
+  check "$sequence: every step as expected" test "$status" -eq 0
+  check_eq "$sequence: the home as before" "$before" "$(snapshot "$case_dir")"
+done
 
 # Paths an install could not record are refused before anything is written, in the build too.
 # Every prefix lies in the temporary home, so that an install that is not refused still writes
@@ -260,6 +350,8 @@ bad_paths=(
   "a prefix with ;|home|%H/a;b||holds a \";\""
   "a home with ; and ~/.local|h;x|%H/.local||holds a \";\""
   "a prefix with a backslash|home|%H/a\\b||holds a backslash"
+  "a prefix in Latin-1, not UTF-8|home|%H/caf"$'\xe9'"||not valid UTF-8"
+  "a prefix with a UTF-16 surrogate in UTF-8|home|%H/s"$'\xed\xa0\x80'"||not valid UTF-8"
   "a relative prefix with a backslash|home|home/a\\b||holds a backslash"
   "XDG_CONFIG_HOME with ;|home|%H/.local|%H/c;fg|The browsers' folder holds a \";\""
   $'XDG_CONFIG_HOME with a line break|home|%H/.local|%H/c\nfg|control character'

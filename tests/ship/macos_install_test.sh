@@ -273,4 +273,51 @@ check_eq "a home folder it cannot write: uninstall.sh exits 0" 0 "$status"
 check_eq "a home folder it cannot write: uninstall leaves everything as before" "$snapshot_before" \
   "$(snapshot "$base")"
 
+# What the user changed under the prefix stays and is named: a program another build replaced,
+# a completion the user edited; the rest goes. The uninstall of an installed copy keeps to its
+# own prefix, whatever PREFIX says.
+base=$work/changed
+home=$base/home
+mkdir -p "$home" "$base/other/share/vantrel"
+echo other >"$base/other/share/vantrel/installed.txt"
+run "$base" sh "$package/install.sh" --prefix "$base/p" >/dev/null 2>&1
+echo "another build" >"$base/p/bin/vantrel"
+echo "# mine" >>"$base/p/share/bash-completion/completions/vantrel"
+status=0
+out=$(extra_env=(PREFIX="$base/other") run "$base" sh "$base/p/share/vantrel/uninstall.sh" 2>&1) || status=$?
+check_eq "changed files: uninstall.sh exits 0" 0 "$status" || printf '%s\n' "$out" >&2
+for kept in bin/vantrel share/bash-completion/completions/vantrel; do
+  check "changed files: names $kept as kept" grep -qF "kept $base/p/$kept" <<<"$out"
+done
+check_eq "changed files: only they are left in the prefix" \
+  "$(printf '%s\n' ./bin/vantrel ./share/bash-completion/completions/vantrel)" \
+  "$(cd "$base/p" && find . -type f | LC_ALL=C sort)"
+check "changed files: PREFIX in the environment left alone" test -f "$base/other/share/vantrel/installed.txt"
+
+# A list edited to name a path outside the prefix or the home is refused whole: nothing goes.
+# name|the line added (%B: the case's folder, %S: a checksum of the outside file)
+edits=(
+  "a file outside the prefix|file %S %B/outside"
+  "a file through .. out of the prefix|file %S %B/p/../outside"
+  "a folder outside the prefix|folder %B/empty"
+  "a user's file outside the home|user-file %B/outside"
+)
+edit_n=0
+for row in "${edits[@]}"; do
+  case_name=${row%%|*} line=${row#*|}
+  base=$work/edited-$((++edit_n))
+  home=$base/home
+  mkdir -p "$home" "$base/empty"
+  echo outside >"$base/outside"
+  run "$base" sh "$package/install.sh" --prefix "$base/p" >/dev/null 2>&1
+  line=${line//%S/$(sha256sum "$base/outside" | cut -d' ' -f1)}
+  echo "${line//%B/$base}" >>"$base/p/share/vantrel/installed.txt"
+  snapshot_before=$(snapshot "$base")
+  status=0
+  out=$(run "$base" sh "$base/p/share/vantrel/uninstall.sh" 2>&1) || status=$?
+  check "$case_name: uninstall.sh fails and says why" \
+    bash -c '[ "$1" -ne 0 ] && grep -q "was the list edited" <<<"$2"' _ "$status" "$out"
+  check_eq "$case_name: nothing removed" "$snapshot_before" "$(snapshot "$base")"
+done
+
 finish

@@ -15,6 +15,13 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 tar -xzf "$package" -C "$work"
 unpacked=$(ls -d "$work"/vantrel-*-macos-universal)
+# vantrel's licence and the notices of every library built into the binaries, at the top.
+check "the package holds vantrel's LICENSE" cmp -s "$(dirname "$0")/../../LICENSE" "$unpacked/LICENSE"
+for notice in 'SQLite 3' 'PCRE2 10' 'utf8proc 2' 'LLVM libc++ and libc++abi '; do
+  check "the notices name $notice" grep -q "^$notice" "$unpacked/THIRD-PARTY-NOTICES.txt"
+done
+check "the notices carry the LLVM exception" \
+  grep -q 'LLVM Exceptions to the Apache 2.0 License' "$unpacked/THIRD-PARTY-NOTICES.txt"
 installed_files=(
   "bin/vantrel|755"
   "bin/vantrel-browser-host|755"

@@ -130,8 +130,10 @@ check_eq "install.ps1's registry rows are the MSI's" \
   "$(msiinfo export "$msi" Registry | tr -d '\r' | tail -n +4 | cut -f3-5 | LC_ALL=C sort)" \
   "$(tr -d '\r' <packaging/windows/install.ps1 |
     sed -n "s/^  @('\([^']*\)', '\([^']*\)', '\([^']*\)'),\{0,1\}\$/\1\t\2\t\3/p" | LC_ALL=C sort)"
+# The licence and the notices stay with the zip's folder that install.ps1 is run from.
 for file in $(msiinfo export "$msi" File | tr -d '\r' | tail -n +4 | cut -f3 | sed 's/.*|//'); do
   case $file in
+    LICENSE.txt | THIRD-PARTY-NOTICES.txt) continue ;;
     vantrel-extension-*.zip) pattern='vantrel-extension-*.zip' ;;
     *) pattern=$file ;;
   esac
@@ -152,8 +154,11 @@ check "vantrel-browser-host.exe installed unchanged" \
 extension_zip=$(cd "$build" && ls vantrel-extension-*.zip)
 check "the extension zip installed unchanged" cmp -s "$build/$extension_zip" "$dir_unix/$extension_zip"
 check "the bookmarklet's page installed" cmp -s bookmarklet/install.html "$dir_unix/bookmarklet.html"
+check "LICENSE.txt installed" cmp -s LICENSE "$dir_unix/LICENSE.txt"
+check "the notices installed" cmp -s "$build/THIRD-PARTY-NOTICES.txt" "$dir_unix/THIRD-PARTY-NOTICES.txt"
 check_eq "nothing else in the install folder" \
   "$(printf '%s\n' bookmarklet.html dev.vantrel.host.firefox.json dev.vantrel.host.json \
+    LICENSE.txt THIRD-PARTY-NOTICES.txt \
     vantrel-browser-host.exe "$extension_zip" vantrel-link.exe vantrel.exe | LC_ALL=C sort)" \
   "$(ls -A "$dir_unix" | LC_ALL=C sort)"
 for manifest in dev.vantrel.host.json dev.vantrel.host.firefox.json; do
@@ -266,6 +271,7 @@ check_no_verbs "uninstall"
 # The zip: one folder holding the program, the scripts, the manual and the README.
 zip_name=$(basename "$zip" .zip)
 check_eq "zip: contents" "$(printf '%s\n' "$zip_name/" "$zip_name/README.txt" \
+  "$zip_name/LICENSE.txt" "$zip_name/THIRD-PARTY-NOTICES.txt" \
   "$zip_name/bookmarklet.html" "$zip_name/browser-host/" "$zip_name/browser-host/chromium.json.in" \
   "$zip_name/browser-host/firefox.json.in" "$zip_name/install.ps1" "$zip_name/uninstall.ps1" \
   "$zip_name/vantrel-browser-host.exe" "$zip_name/$extension_zip" "$zip_name/vantrel-link.exe" \
@@ -276,6 +282,19 @@ mkdir "$work/zip"
 check "zip: vantrel.exe is the built one" cmp -s "$build/vantrel.exe" "$work/zip/$zip_name/vantrel.exe"
 check "zip: vantrel-link.exe is the built one" \
   cmp -s "$build/vantrel-link.exe" "$work/zip/$zip_name/vantrel-link.exe"
+check "zip: LICENSE.txt is vantrel's" cmp -s LICENSE "$work/zip/$zip_name/LICENSE.txt"
+# The libraries the programs have built in, each with its version and licence text.
+for notice in 'SQLite 3' 'PCRE2 10' 'GCC runtime (libstdc++, libgcc) ' 'MinGW-w64 runtime and winpthreads '; do
+  check "zip: the notices name $notice" grep -q "^$notice" "$work/zip/$zip_name/THIRD-PARTY-NOTICES.txt"
+done
+check "zip: the notices carry PCRE2's licence" \
+  grep -q '^PCRE2 LICENCE' "$work/zip/$zip_name/THIRD-PARTY-NOTICES.txt"
+check "zip: the notices carry SQLite's blessing" \
+  grep -q 'May you do good and not evil' "$work/zip/$zip_name/THIRD-PARTY-NOTICES.txt"
+check_eq "MSI: the licence and the notices among its files" \
+  $'LICENSE.txt\nTHIRD-PARTY-NOTICES.txt' \
+  "$(msiinfo export "$msi" File | tr -d '\r' | tail -n +4 | cut -f3 | sed 's/.*|//' |
+    grep -x 'LICENSE.txt\|THIRD-PARTY-NOTICES.txt' | LC_ALL=C sort)"
 check "zip: the manual is text with its sections" \
   grep -q '^OPTIONS$' "$work/zip/$zip_name/vantrel.txt"
 check "zip: the manual has no escape sequences" \
