@@ -5,9 +5,11 @@
 # notices and changelog, the manifests under /etc are conffiles, lintian finds no error or
 # warning (nor missing hardening), its maintainer scripts refresh the desktop database, and the
 # binary it carries runs.
-# Usage: package_test.sh BUILD_DIR
+# Usage: package_test.sh BUILD_DIR [hardened|unhardened]  (unhardened: a sanitizer build's
+# package, whose programs keep the sanitizers' flags instead of Debian's hardening ones)
 source "$(dirname "$0")/lib.sh"
 BUILD=$1
+HARDENING=${2:-hardened}
 require_tools cpack dpkg-deb dpkg-query readelf ldd lintian
 
 work=$(mktemp -d)
@@ -131,7 +133,9 @@ done
 # lintian: nothing but what its overrides give a reason for; with -I, no hardening missing.
 lintian --no-cfg -I "$deb" >"$work/lintian.log" 2>/dev/null
 check_eq "lintian: no errors or warnings" "" "$(grep '^[EW]: ' "$work/lintian.log")"
-check_eq "lintian: hardening complete" "" "$(grep 'hardening-' "$work/lintian.log")"
+if [ "$HARDENING" = hardened ]; then
+  check_eq "lintian: hardening complete" "" "$(grep 'hardening-' "$work/lintian.log")"
+fi
 check "lintian: every override says why" \
   awk '/^vantrel: / && prev !~ /^#/ && prev !~ /^vantrel: / { bad = 1 } { prev = $0 } END { exit bad }' \
   "$work/root/usr/share/lintian/overrides/vantrel"
