@@ -67,9 +67,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   FUZZ_CHECK(joined[0] == as_written, input);
   if (plain_names) {
-    // Names without separators cannot make two joins meet: below the missing root, one path
-    // per form of the last name.
-    FUZZ_CHECK(joined.size() == (parts.empty() ? 1 : _norm_variants(parts.back()).size()), input);
+    // Names without separators cannot make two joins meet. Below the missing root, a single
+    // name gives one path per form; a longer chain's first folder is already missing, and
+    // below a missing folder only the names as written follow: the one path as written.
+    FUZZ_CHECK(joined.size() == (parts.size() == 1 ? _norm_variants(parts.front()).size() : 1),
+               input);
     for (const std::string& path : joined) {
       FUZZ_CHECK(path.starts_with(root), input);
       FUZZ_CHECK(vantrel::sys::components(path).size() ==
