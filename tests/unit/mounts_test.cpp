@@ -429,9 +429,16 @@ TEST(JoinpathVariants, FollowsTheFormsOnDiskLevelByLevel) {
     TempDir tmp;
     const std::string root = tmp / "r";
     build_tree(root, c.disk);
+    // The cases name paths with "/"; each name is joined with the platform's separator.
     std::vector<std::string> expected;
     for (const std::string& path : c.expected) {
-      expected.push_back(path.empty() ? root : sys::join(root, path));
+      std::string joined = root;
+      for (size_t start = 0; start < path.size();) {
+        const size_t end = std::min(path.find('/', start), path.size());
+        joined = sys::join(joined, path.substr(start, end - start));
+        start = end + 1;
+      }
+      expected.push_back(joined);
     }
     EXPECT_EQ(_joinpath_variants(root, c.parts), expected);
   }
