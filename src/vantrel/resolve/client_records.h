@@ -1,0 +1,67 @@
+// What the Drive for desktop client records of where it put each account's Drive: its roots
+// database beside the account folders, the Windows registry, the macOS preferences. Every
+// record is read here and nowhere else, read-only; the mounts, the metadata lookup and
+// `--doctor` all ask this file.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantrel::resolve {
+
+/// What a recorded place is.
+enum class PlaceKind {
+  stream_root,    ///< a mount: holds the My Drive folder, the shared drives, the shortcut targets
+  mirror_folder,  ///< a mirrored My Drive: the folder's contents are My Drive's own
+};
+
+/// One place a record names.
+struct RecordedPlace {
+  /// Absolute, in the platform's form: a `\\?\` prefix dropped, a bare drive letter made its
+  /// root ("H:\").
+  std::string path;
+  PlaceKind kind = PlaceKind::stream_root;
+  /// The account folder's name (the folder of the DriveFS folder holding that account's
+  /// database); empty when the record ties the place to no account.
+  std::string account;
+  /// Where it was read, as the user can read it (a file, or a registry key and value).
+  std::string source;
+};
+
+/// A record, or a part of one, that was not used, and why: for `--verbose` and `--doctor`.
+struct SkippedRecord {
+  std::string source;
+  std::string reason;
+};
+
+/// Everything the records say, places in order of precedence.
+struct ClientRecords {
+  std::vector<RecordedPlace> places;
+  std::vector<SkippedRecord> skipped;
+};
+
+/// The client's DriveFS folder on this platform: the account folders and the roots database
+/// live in it. Touches no file.
+std::string drivefs_dir();
+
+/// Reads every record of this platform. A missing file or key adds nothing; a record that
+/// cannot be read, is malformed, or names a folder that does not exist is skipped and said in
+/// `skipped`. Never fails (except std::bad_alloc).
+ClientRecords read_client_records();
+
+// ---- The sources, one by one (each tolerant; exposed for tests) --------------------------
+
+/// The roots database (`root_preference_sqlite.db`) at `db_path`.
+void _read_root_preferences(const std::string& db_path, ClientRecords& out);
+
+/// Windows: `PerAccountPreferences` and `DefaultMountPoint` from the registry. Nothing
+/// elsewhere.
+void _read_registry_preferences(ClientRecords& out);
+
+/// macOS: the `com.google.drivefs.settings` preferences (managed, the user's, the machine's).
+/// Nothing elsewhere.
+void _read_macos_preferences(ClientRecords& out);
+
+}  // namespace vantrel::resolve
