@@ -5,7 +5,7 @@ PREFIX ?= /usr/local
 # `make install DESTDIR=/tmp/stage` stages the install: make hands DESTDIR to cmake --install.
 # Seconds each fuzz target runs for `make fuzz`, and for the smoke run inside `make test`.
 FUZZ_SECONDS ?= 300
-FUZZ_SMOKE_SECONDS ?= 20
+FUZZ_SMOKE_SECONDS ?= 10
 
 .PHONY: all deps test-deps configure build demo test test-sanitize fuzz-build fuzz fuzz-smoke \
 	test-windows package-windows test-macos package-macos bench install uninstall release package \

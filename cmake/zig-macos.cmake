@@ -39,6 +39,10 @@ set(CMAKE_USER_MAKE_RULES_OVERRIDE "${CMAKE_CURRENT_LIST_DIR}/zig-macos-rules.cm
 # into the binary: the build folder would be in every program, and two builds of the same
 # commit in different folders would differ.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-Wl,-S")
+# Zig's clang writes debug information unless told not to: nothing here reads it (the
+# linker drops the debug map anyway), and leaving it out saves about a fifth of each compile.
+set(CMAKE_C_FLAGS_INIT "-g0")
+set(CMAKE_CXX_FLAGS_INIT "-g0")
 
 # The target version is in the zig target; no SDK, no deployment-target flag, no Xcode.
 set(CMAKE_OSX_SYSROOT "" CACHE PATH "" FORCE)
