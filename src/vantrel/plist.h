@@ -25,6 +25,8 @@ struct PlistValue {
   std::string text;          ///< a string's value (UTF-8), or data's bytes
   std::vector<PlistValue> items;
   std::map<std::string, PlistValue> members;
+
+  bool operator==(const PlistValue&) const = default;
 };
 
 /// The property list that `bytes` holds, binary or XML; no value when it is neither, is
