@@ -21,8 +21,8 @@ struct PlistValue {
   Kind kind = Kind::boolean;
   bool boolean = false;
   std::int64_t integer = 0;
-  double real = 0;           ///< a real's value, or a date's seconds since 2001-01-01 UTC
-  std::string text;          ///< a string's value (UTF-8), or data's bytes
+  double real = 0;   ///< a real's value, or a date's seconds since 2001-01-01 UTC
+  std::string text;  ///< a string's value (UTF-8), or data's bytes
   std::vector<PlistValue> items;
   std::map<std::string, PlistValue> members;
 
