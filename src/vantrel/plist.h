@@ -30,7 +30,9 @@ struct PlistValue {
 };
 
 /// The property list that `bytes` holds, binary or XML; no value when it is neither, is
-/// malformed, nests deeper than MAX_DEPTH, or a dictionary repeats a key.
+/// malformed, nests deeper than MAX_DEPTH, a dictionary repeats a key, a binary list's object
+/// holds itself, or its shared objects, copied where they are used, would come to more than
+/// 16 times its size. Work and memory grow in proportion to the size of `bytes`.
 std::optional<PlistValue> parse_plist(std::string_view bytes);
 
 }  // namespace vantrel::plist
