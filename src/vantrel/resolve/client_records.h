@@ -64,4 +64,18 @@ void _read_registry_preferences(ClientRecords& out);
 /// Nothing elsewhere.
 void _read_macos_preferences(ClientRecords& out);
 
+/// One preferences file as read: where it lies, and its bytes (no value when it exists but
+/// cannot be read).
+struct PreferencesFile {
+  std::string source;
+  std::optional<std::string> bytes;
+};
+
+/// The places that `com.google.drivefs.settings` files name, the files given in order of
+/// precedence (each setting is taken from the first file that holds it): each account's
+/// `mount_point_path` of `PerAccountPreferences`, then `DefaultMountPoint`, as stream roots,
+/// a leading `~` read as `home`. Reads no file; only the named folders' existence is tested.
+void _read_macos_preferences_files(const std::vector<PreferencesFile>& files,
+                                   const std::string& home, ClientRecords& out);
+
 }  // namespace vantrel::resolve
