@@ -115,11 +115,13 @@ constexpr std::string_view kServedByLinuxClients =
     "（下の Linux クライアントのマウントを使います）";
 
 // Linux: the other clients' mounts and databases; with one of them, a missing Drive for
-// desktop mount is no longer essential.
-void _check_linux_clients(std::vector<Check>& checks) {
+// desktop mount is no longer essential. That none was found is said only where Drive for
+// desktop's mount is missing too.
+void _check_linux_clients(std::vector<Check>& checks, bool without_drive_mount) {
   if constexpr (kMacos || kWindows) return;
   const std::vector<std::unique_ptr<resolve::LinuxClient>> clients = resolve::linux_clients();
   if (clients.empty()) {
+    if (!without_drive_mount) return;
     checks.push_back(
         {std::string(kLinuxClientsLabel), Severity::info, std::string(kNoLinuxClients)});
     return;
@@ -792,7 +794,7 @@ std::vector<Check> run_checks() {
   const std::vector<std::string> roots = resolve::find_cloud_roots();
   _check_mounts(checks, roots);
   _check_databases(checks);
-  _check_linux_clients(checks);
+  _check_linux_clients(checks, roots.empty());
   if constexpr (kMacos) _check_attribute(checks, roots);
   if constexpr (kMacos) {
     checks.push_back(_macos_link_handler());
