@@ -110,7 +110,8 @@ void _check_mounts(std::vector<Check>& checks, const std::vector<std::string>& r
 
 constexpr std::string_view kLinuxClientsLabel = "Linux の他の Drive クライアント";
 constexpr std::string_view kNoLinuxClients =
-    "見つかりません（google-drive-ocamlfuse のマウントを探しました）";
+    "見つかりません（google-drive-ocamlfuse と GNOME の Google "
+    "ドライブ（gvfs）のマウントを探しました）";
 constexpr std::string_view kServedByLinuxClients =
     "（下の Linux クライアントのマウントを使います）";
 

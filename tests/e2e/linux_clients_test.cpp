@@ -1,5 +1,6 @@
 // The other Drive clients of Linux through the command that reads a fixture's mount table:
-// google-drive-ocamlfuse's mount and cache, both directions, and what --doctor says of it.
+// google-drive-ocamlfuse's mount and cache, GNOME's Drive folders, rclone's mounts, both
+// directions, and what --doctor says of them.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -108,6 +109,89 @@ TEST(Ocamlfuse, NoClientMountedLeavesDriveForDesktopsAnswers) {
   EXPECT_NE(forward.err.find("[S2]"), std::string::npos) << forward.err;
   const RunResult doctor = home.run({"--doctor"});
   EXPECT_NE(doctor.out.find("Linux の他の Drive クライアント: 見つかりません"), std::string::npos)
+      << doctor.out;
+}
+
+// A home whose mount table shows gvfs's FUSE folder with one Drive account (every name an
+// id) and an rclone mount of a shared drive's remote.
+class GnomeAndRcloneHome {
+ public:
+  GnomeAndRcloneHome() {
+    make_dirs(tmp_ / "cwd");
+    write_file(home() + "/proc/self/mountinfo",
+               "22 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+               "60 22 0:50 / " +
+                   gvfs() +
+                   " rw,nosuid,nodev - fuse.gvfsd-fuse gvfsd-fuse rw\n"
+                   "61 22 0:51 / " +
+                   rclone() + " rw - fuse.rclone team: rw,user_id=1000\n");
+    build_tree(account(), {"0ARoot/1Folder/1File", "GVfsSharedDrives/0ATeam/"});
+    write_file(home() + "/.config/rclone/rclone.conf",
+               "[team]\ntype = drive\nteam_drive = 0ARclone\n");
+    make_dirs(rclone() + "/Plans");
+  }
+
+  std::string home() const { return tmp_ / "home"; }
+  std::string gvfs() const { return tmp_ / "run/gvfs"; }
+  std::string account() const { return gvfs() + "/google-drive:host=gmail.com,user=alice"; }
+  std::string rclone() const { return tmp_ / "home/team"; }
+
+  RunResult run(const std::vector<std::string>& args) const {
+    RunOptions options;
+    options.env = {{"HOME", home()}, {"PATH", tmp_ / "no-bin"}};
+    options.cwd = tmp_ / "cwd";
+    return run_binary(kVantrelFixtureMounts, args, options);
+  }
+
+ private:
+  TempDir tmp_;
+};
+
+TEST(GnomeDriveAndRclone, WhatEachCanTellBothWays) {
+  const GnomeAndRcloneHome home;
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    const char* err;  // a part of standard error
+  };
+  const Case kCases[] = {
+      {{"--web", home.account() + "/0ARoot/1Folder"},
+       0,
+       "https://drive.google.com/drive/folders/1Folder\n",
+       ""},
+      {{"--web", home.account() + "/0ARoot/1Folder/1File"},
+       0,
+       "https://drive.google.com/file/d/1File/view\n",
+       ""},
+      {{"--print-only", "https://drive.google.com/drive/folders/0ATeam"},
+       0,
+       home.account() + "/GVfsSharedDrives/0ATeam\n",
+       ""},
+      {{"--print-only", "https://drive.google.com/drive/my-drive"},
+       0,
+       home.account() + "/0ARoot\n",
+       ""},
+      {{"--print-only", "https://drive.google.com/drive/folders/1Folder"}, 1, "", "最上位だけです"},
+      {{"--print-only", "https://drive.google.com/drive/folders/0ARclone"},
+       0,
+       home.rclone() + "\n",
+       ""},
+      {{"--web", home.rclone()}, 0, "https://drive.google.com/drive/folders/0ARclone\n", ""},
+      {{"--web", home.rclone() + "/Plans"}, 1, "", "rclone lsjson --stat 'team:Plans'"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.args.back());
+    const RunResult run = home.run(c.args);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+  }
+  const RunResult doctor = home.run({"--doctor"});
+  EXPECT_NE(doctor.out.find("GNOME の Google ドライブ（gvfs）: OK（マウント: " + home.account()),
+            std::string::npos)
+      << doctor.out;
+  EXPECT_NE(doctor.out.find("rclone（team:）: OK（マウント: " + home.rclone()), std::string::npos)
       << doctor.out;
 }
 

@@ -1,6 +1,8 @@
 #include "vantrel/resolve/linux_clients.h"
 
+#include "vantrel/resolve/gvfs.h"
 #include "vantrel/resolve/ocamlfuse.h"
+#include "vantrel/resolve/rclone.h"
 #include "vantrel/sys/platform.h"
 
 namespace vantrel::resolve {
@@ -8,6 +10,8 @@ namespace vantrel::resolve {
 std::vector<std::unique_ptr<LinuxClient>> linux_clients(const std::vector<sys::MountEntry>& table) {
   std::vector<std::unique_ptr<LinuxClient>> clients;
   if (auto client = ocamlfuse_client(table)) clients.push_back(std::move(client));
+  if (auto client = gvfs_client(table)) clients.push_back(std::move(client));
+  if (auto client = rclone_client(table)) clients.push_back(std::move(client));
   return clients;
 }
 
@@ -31,6 +35,11 @@ LinuxFind find_in_linux_clients(const std::optional<std::string>& item_id) {
     if (answer.found) break;
   }
   return answer;
+}
+
+std::optional<std::string> linux_client_web_address_by_text(const std::string& text) {
+  if constexpr (sys::kPlatform != sys::Platform::other) return std::nullopt;
+  return gvfs_web_address(text);
 }
 
 std::optional<std::string> linux_client_web_address(const std::string& target) {

@@ -62,6 +62,12 @@ struct LinuxFind {
 };
 LinuxFind find_in_linux_clients(const std::optional<std::string>& item_id);
 
+/// The web address of a path or address that names its item in its text alone (GNOME's
+/// Drive, where every name is an id), asked before any mount is looked for; no value for any
+/// other text, and always none on macOS and Windows. Throws VantrelError for such a text that
+/// names no item.
+std::optional<std::string> linux_client_web_address_by_text(const std::string& text);
+
 /// The web address of `target` from the client whose mount holds it; no value when none does.
 /// Throws VantrelError as LinuxClient::web_address does.
 std::optional<std::string> linux_client_web_address(const std::string& target);

@@ -563,6 +563,9 @@ std::string WebLookup::address(const std::string& path) {
   if (!_is_clean_text(path)) {
     throw VantrelError(errors::S10_PATH_NORMALIZE, std::string(kBadTextMessage));
   }
+  // GNOME's Drive names each item by its id, in the path itself (its Docs files are links
+  // that cannot be followed, and its address form names nothing on disk).
+  if (std::optional<std::string> address = linux_client_web_address_by_text(path)) return *address;
   if (path.empty() || !sys::exists(path)) {
     throw VantrelError(errors::S4_NOT_SYNCED, std::string(kMissingMessage) + path);
   }
