@@ -113,7 +113,7 @@ constexpr std::string_view kNoLinuxClients =
     "見つかりません（google-drive-ocamlfuse と GNOME の Google "
     "ドライブ（gvfs）のマウントを探しました）";
 constexpr std::string_view kServedByLinuxClients =
-    "（下の Linux クライアントのマウントを使います）";
+    "。代わりに、下に挙げた Linux のクライアントのマウントを使います";
 
 // Linux: the other clients' mounts and databases; with one of them, a missing Drive for
 // desktop mount is no longer essential. That none was found is said only where Drive for
@@ -130,6 +130,8 @@ void _check_linux_clients(std::vector<Check>& checks, bool without_drive_mount) 
   for (Check& check : checks) {
     if (check.severity == Severity::essential) {
       check.severity = Severity::info;
+      if (check.text.ends_with("。"))
+        check.text.resize(check.text.size() - std::string_view("。").size());
       check.text += kServedByLinuxClients;
     }
   }

@@ -139,8 +139,8 @@ class RcloneClient final : public LinuxClient {
                     (id         ? *id
                      : my_drive ? std::string("マイドライブ")
                                 : std::string("ID 不明")) +
-                    "）だけです。rclone は項目の ID をローカルに持たないため、それ以外は `" +
-                    _lsjson(mount, {}) + "` などで確かめてください。";
+                    "）だけです。rclone は項目の ID をローカルに持たないため、それ以外は「" +
+                    _lsjson(mount, {}) + "」などで確かめてください。";
       }
       lines.push_back(std::move(line));
     }
