@@ -1,5 +1,6 @@
 #include "vantrel/resolve/gvfs.h"
 
+#include <cstddef>
 #include <exception>
 #include <filesystem>
 #include <utility>

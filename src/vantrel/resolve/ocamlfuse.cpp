@@ -1,5 +1,6 @@
 #include "vantrel/resolve/ocamlfuse.h"
 
+#include <cstddef>
 #include <array>
 #include <exception>
 #include <utility>

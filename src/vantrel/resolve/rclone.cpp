@@ -1,5 +1,6 @@
 #include "vantrel/resolve/rclone.h"
 
+#include <cstddef>
 #include <utility>
 
 #include "vantrel/errors.h"
