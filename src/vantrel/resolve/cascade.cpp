@@ -80,7 +80,8 @@ ResolveResult resolve_parsed(const urlparse::ParsedDriveUrl& parsed, bool allow_
   if (trace::enabled()) trace_cloud_roots(roots);
   if (roots.empty()) {
     // Without Drive for desktop, the other clients of Linux may hold the item.
-    LinuxFind linux = find_in_linux_clients(parsed.item_id);
+    LinuxFind linux =
+        find_in_linux_clients(parsed.is_my_drive_root ? std::nullopt : parsed.item_id);
     if (linux.found) return _found(std::move(*linux.found));
     if (!linux.any) throw VantrelError(errors::S2_DRIVE_NOT_MOUNTED, drive_not_mounted_message());
     trace::say("結果: どの方法でも見つかりませんでした");
