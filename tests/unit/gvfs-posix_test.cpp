@@ -1,5 +1,3 @@
-#include "vantrel/resolve/gvfs.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -8,6 +6,7 @@
 
 #include "support/testing.h"
 #include "vantrel/errors.h"
+#include "vantrel/resolve/gvfs.h"
 #include "vantrel/urlparse.h"
 
 namespace vantrel::resolve {

@@ -1,5 +1,3 @@
-#include "vantrel/resolve/ocamlfuse.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,6 +7,7 @@
 #include "support/ocamlfuse_fixture.h"
 #include "support/testing.h"
 #include "vantrel/errors.h"
+#include "vantrel/resolve/ocamlfuse.h"
 #include "vantrel/urlparse.h"
 
 namespace vantrel::resolve {

@@ -1,5 +1,3 @@
-#include "vantrel/resolve/rclone.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -8,6 +6,7 @@
 
 #include "support/testing.h"
 #include "vantrel/errors.h"
+#include "vantrel/resolve/rclone.h"
 
 namespace vantrel::resolve {
 namespace {

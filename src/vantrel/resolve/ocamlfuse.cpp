@@ -1,7 +1,7 @@
 #include "vantrel/resolve/ocamlfuse.h"
 
-#include <cstddef>
 #include <array>
+#include <cstddef>
 #include <exception>
 #include <utility>
 
