@@ -82,6 +82,13 @@ TEST(Ocamlfuse, WhatTheCacheLacksIsNotSyncedAndSaysWhy) {
   EXPECT_EQ(forward.status, 1);
   EXPECT_NE(forward.err.find("[S4]"), std::string::npos) << forward.err;
   EXPECT_NE(forward.err.find("開いたことのあるフォルダ"), std::string::npos) << forward.err;
+  // --verbose names the client and its cache.
+  const RunResult traced =
+      home.run({"-v", "--print-only", "https://drive.google.com/drive/folders/1NeverOpened"});
+  EXPECT_NE(
+      traced.err.find("Linux の他の Drive クライアント: google-drive-ocamlfuse（default）: OK"),
+      std::string::npos)
+      << traced.err;
 
   write_file(home.mount() + "/Projects/new.txt");
   const RunResult web = home.run({"--web", home.mount() + "/Projects/new.txt"});

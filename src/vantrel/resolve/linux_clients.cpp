@@ -4,6 +4,7 @@
 #include "vantrel/resolve/ocamlfuse.h"
 #include "vantrel/resolve/rclone.h"
 #include "vantrel/sys/platform.h"
+#include "vantrel/trace.h"
 
 namespace vantrel::resolve {
 
@@ -17,7 +18,16 @@ std::vector<std::unique_ptr<LinuxClient>> linux_clients(const std::vector<sys::M
 
 std::vector<std::unique_ptr<LinuxClient>> linux_clients() {
   if constexpr (sys::kPlatform != sys::Platform::other) return {};
-  return linux_clients(sys::mount_table());
+  std::vector<std::unique_ptr<LinuxClient>> clients = linux_clients(sys::mount_table());
+  if (trace::enabled()) {
+    if (clients.empty()) trace::say("Linux の他の Drive クライアント: なし");
+    for (const std::unique_ptr<LinuxClient>& client : clients) {
+      for (const ClientReport& line : client->report()) {
+        trace::say("Linux の他の Drive クライアント: " + line.label + ": " + line.text);
+      }
+    }
+  }
+  return clients;
 }
 
 LinuxFind find_in_linux_clients(const std::optional<std::string>& item_id) {
