@@ -267,6 +267,40 @@ TEST_F(OcamlfuseTest, MyDriveIsTheFirstMountOfNoSharedDrive) {
             "https://drive.google.com/drive/folders/0ATeam");
 }
 
+// Mounts made with -label show no label in the table: two of them would both be tied to the
+// default label's cache, and a path of one printed under the other.
+TEST_F(OcamlfuseTest, TwoMountsOfOneCacheAreNeitherUsed) {
+  {
+    OcamlfuseCache cache(classic_db());
+    cache.add({"1File", "/file.txt"});
+    cache.add({"1Work", "/work.txt"});
+  }
+  OcamlfuseCache work(classic_db("work"));
+  work.add({"1Work", "/work.txt"});
+  const std::string other = home_ / "other";
+  testing::build_tree(mount_, {"file.txt", "work.txt"});
+  testing::build_tree(other, {"file.txt", "work.txt"});
+
+  const std::unique_ptr<LinuxClient> ambiguous = ocamlfuse_client(sys::parse_mount_table(
+      testing::ocamlfuse_mountinfo_line(mount_) + testing::ocamlfuse_mountinfo_line(other)));
+  const ClientFind find = ambiguous->find("1File");
+  EXPECT_FALSE(find.found.has_value());
+  ASSERT_FALSE(find.why_not.empty());
+  EXPECT_NE(find.why_not.back().find("gdfuse#"), std::string::npos);
+  EXPECT_FALSE(ambiguous->my_drive().has_value());
+  EXPECT_THROW(ambiguous->web_address(mount_ + "/file.txt"), errors::VantrelError);
+  EXPECT_FALSE(ambiguous->report()[0].ok);
+
+  // fstab's label tells them apart.
+  const std::unique_ptr<LinuxClient> labelled = ocamlfuse_client(
+      sys::parse_mount_table(testing::ocamlfuse_mountinfo_line(other, "gdfuse#work") +
+                             testing::ocamlfuse_mountinfo_line(mount_)));
+  EXPECT_EQ(labelled->find("1File").found->path, mount_ + "/file.txt");
+  EXPECT_EQ(labelled->find("1Work").found->path, other + "/work.txt");
+  EXPECT_EQ(labelled->web_address(mount_ + "/work.txt").value_or(""),
+            "https://drive.google.com/file/d/1Work/view");
+}
+
 TEST_F(OcamlfuseTest, AnUnreadableCacheIsSaid) {
   testing::write_file(classic_db(), "not a database, but long enough to have a header at all");
   const std::unique_ptr<LinuxClient> client = ocamlfuse_client(table());

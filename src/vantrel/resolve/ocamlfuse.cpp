@@ -52,6 +52,10 @@ constexpr std::string_view kPathNotCachedMessage =
 constexpr std::string_view kTrashFolderMessage =
     "ゴミ箱のフォルダそのものは Drive の項目ではありません: ";
 constexpr std::string_view kTrashedNote = "この項目は Drive のゴミ箱にあります。";
+constexpr std::string_view kSharedDatabaseMessage =
+    "google-drive-ocamlfuse の複数のマウントが同じキャッシュを指していて、どのマウントのものか"
+    "決められません（-label でマウントしたときは、/etc/fstab で gdfuse#<ラベル> としてマウント"
+    "すると区別できます）: ";
 
 // The editors of Google's own document kinds, by their Drive type.
 struct DocsEditor {
@@ -158,7 +162,7 @@ class OcamlfuseClient final : public LinuxClient {
 
   std::optional<ResolveResult> my_drive() override {
     for (const OcamlfuseMount& mount : mounts_) {
-      if (mount.team_drive_id || !sys::is_dir(mount.mount_point)) continue;
+      if (mount.team_drive_id || mount.shared_database || !sys::is_dir(mount.mount_point)) continue;
       return ResolveResult{.path = mount.mount_point,
                            .item_id = std::nullopt,
                            .is_my_drive_root = true,
@@ -174,6 +178,10 @@ class OcamlfuseClient final : public LinuxClient {
     for (const OcamlfuseMount& mount : mounts_) {
       if (!mount.database) {
         answer.why_not.push_back(_no_database(mount));
+        continue;
+      }
+      if (mount.shared_database) {
+        answer.why_not.push_back(std::string(kSharedDatabaseMessage) + mount.mount_point);
         continue;
       }
       try {
@@ -215,6 +223,10 @@ class OcamlfuseClient final : public LinuxClient {
       }
     }
     if (holder == nullptr) return std::nullopt;
+    if (holder->shared_database) {
+      throw VantrelError(errors::S4_NOT_SYNCED,
+                         std::string(kSharedDatabaseMessage) + holder->mount_point);
+    }
     const std::vector<std::string> names = sys::components(target);
     std::vector<std::string> rel(names.begin() + sys::components(holder->mount_point).size(),
                                  names.end());
@@ -249,7 +261,10 @@ class OcamlfuseClient final : public LinuxClient {
     for (const OcamlfuseMount& mount : mounts_) {
       ClientReport line{
           .label = std::string(kClientName) + "（" + mount.label + "）", .ok = true, .text = {}};
-      if (mount.database) {
+      if (mount.database && mount.shared_database) {
+        line.ok = false;
+        line.text = std::string(kSharedDatabaseMessage) + mount.mount_point;
+      } else if (mount.database) {
         line.text = "OK（マウント: " + mount.mount_point + "、キャッシュ: " + *mount.database +
                     "）。アドレスからパス: マウント先で開いたことのあるフォルダの項目だけ。"
                     "パスからアドレス: キャッシュにある項目。";
@@ -280,6 +295,15 @@ std::vector<OcamlfuseMount> ocamlfuse_mounts(const std::vector<sys::MountEntry>&
   std::vector<OcamlfuseMount> mounts;
   for (const sys::MountEntry& entry : table) {
     if (entry.fstype == OCAMLFUSE_FSTYPE) mounts.push_back(_mount(entry));
+  }
+  for (OcamlfuseMount& mount : mounts) {
+    for (const OcamlfuseMount& other : mounts) {
+      if (&other != &mount && mount.database && other.database &&
+          sys::same_path(sys::resolved_or_self(*mount.database),
+                         sys::resolved_or_self(*other.database))) {
+        mount.shared_database = true;
+      }
+    }
   }
   return mounts;
 }
