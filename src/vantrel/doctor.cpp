@@ -13,6 +13,7 @@
 #include "vantrel/host/json.h"
 #include "vantrel/openers.h"
 #include "vantrel/resolve/footprint.h"
+#include "vantrel/resolve/linux_clients.h"
 #include "vantrel/resolve/metadata.h"
 #include "vantrel/resolve/mounts.h"
 #include "vantrel/sys/clipboard.h"
@@ -104,6 +105,41 @@ void _check_mounts(std::vector<Check>& checks, const std::vector<std::string>& r
   }
   for (size_t i = 0; i < roots.size(); ++i) {
     checks.push_back({_numbered("Drive のマウント", i, roots.size()), Severity::ok, _ok(roots[i])});
+  }
+}
+
+constexpr std::string_view kLinuxClientsLabel = "Linux の他の Drive クライアント";
+constexpr std::string_view kNoLinuxClients =
+    "見つかりません（google-drive-ocamlfuse と GNOME の Google "
+    "ドライブ（gvfs）のマウントを探しました）";
+constexpr std::string_view kServedByLinuxClients =
+    "。代わりに、下に挙げた Linux のクライアントのマウントを使います";
+
+// Linux: the other clients' mounts and databases; with one of them, a missing Drive for
+// desktop mount is no longer essential. That none was found is said only where Drive for
+// desktop's mount is missing too.
+void _check_linux_clients(std::vector<Check>& checks, bool without_drive_mount) {
+  if constexpr (kMacos || kWindows) return;
+  const std::vector<std::unique_ptr<resolve::LinuxClient>> clients = resolve::linux_clients();
+  if (clients.empty()) {
+    if (!without_drive_mount) return;
+    checks.push_back(
+        {std::string(kLinuxClientsLabel), Severity::info, std::string(kNoLinuxClients)});
+    return;
+  }
+  for (Check& check : checks) {
+    if (check.severity == Severity::essential) {
+      check.severity = Severity::info;
+      if (check.text.ends_with("。"))
+        check.text.resize(check.text.size() - std::string_view("。").size());
+      check.text += kServedByLinuxClients;
+    }
+  }
+  for (const std::unique_ptr<resolve::LinuxClient>& client : clients) {
+    for (resolve::ClientReport& line : client->report()) {
+      checks.push_back({std::move(line.label), line.ok ? Severity::ok : Severity::warning,
+                        std::move(line.text)});
+    }
   }
 }
 
@@ -761,6 +797,7 @@ std::vector<Check> run_checks() {
   const std::vector<std::string> roots = resolve::find_cloud_roots();
   _check_mounts(checks, roots);
   _check_databases(checks);
+  _check_linux_clients(checks, roots.empty());
   if constexpr (kMacos) _check_attribute(checks, roots);
   if constexpr (kMacos) {
     checks.push_back(_macos_link_handler());

@@ -12,6 +12,7 @@
 
 #include "vantrel/errors.h"
 #include "vantrel/resolve/footprint.h"
+#include "vantrel/resolve/linux_clients.h"
 #include "vantrel/resolve/metadata.h"
 #include "vantrel/resolve/mounts.h"
 #include "vantrel/sys/fs.h"
@@ -562,6 +563,9 @@ std::string WebLookup::address(const std::string& path) {
   if (!_is_clean_text(path)) {
     throw VantrelError(errors::S10_PATH_NORMALIZE, std::string(kBadTextMessage));
   }
+  // GNOME's Drive names each item by its id, in the path itself (its Docs files are links
+  // that cannot be followed, and its address form names nothing on disk).
+  if (std::optional<std::string> address = linux_client_web_address_by_text(path)) return *address;
   if (path.empty() || !sys::exists(path)) {
     throw VantrelError(errors::S4_NOT_SYNCED, std::string(kMissingMessage) + path);
   }
@@ -573,10 +577,14 @@ std::string WebLookup::address(const std::string& path) {
   if (!state_->roots) state_->roots = find_cloud_roots();
   const std::vector<std::string>& roots = *state_->roots;
   trace_cloud_roots(roots);
-  if (roots.empty()) throw VantrelError(errors::S2_DRIVE_NOT_MOUNTED, drive_not_mounted_message());
   const std::optional<std::string> root = _holding_root(roots, target);
-  if (!root)
+  if (!root) {
+    // A path on another Linux client's mount is that client's to name.
+    if (std::optional<std::string> address = linux_client_web_address(target)) return *address;
+    if (roots.empty())
+      throw VantrelError(errors::S2_DRIVE_NOT_MOUNTED, drive_not_mounted_message());
     throw VantrelError(errors::S2_DRIVE_NOT_MOUNTED, std::string(kOutsideMessage) + target);
+  }
   if (trace::enabled()) trace::say("このパスを含むマウント: " + trace::quoted(*root));
 
   const std::vector<std::string> names = sys::components(target);
@@ -601,8 +609,7 @@ std::string WebLookup::address(const std::string& path) {
   } else if (!rel.empty() && is_shared_dir_name(rel.front())) {
     if (rel.size() > 1) {
       forms.push_back({rel, std::nullopt});
-      if (!is_my_drive_name(rel[1]))
-        forms.push_back({{rel.begin() + 1, rel.end()}, std::nullopt});
+      if (!is_my_drive_name(rel[1])) forms.push_back({{rel.begin() + 1, rel.end()}, std::nullopt});
     }
   } else if (!rel.empty()) {
     forms.push_back({rel, std::nullopt});
