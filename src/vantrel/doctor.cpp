@@ -769,7 +769,7 @@ std::string age_text(std::chrono::seconds age) {
 
 std::vector<Check> run_checks() {
   std::vector<Check> checks;
-  const resolve::MountSearch search = resolve::search_mounts();
+  const resolve::MountSearch search = resolve::search_mounts(/*every_record=*/true);
   _check_mounts(checks, search);
   _check_databases(checks, search.mounts);
   if constexpr (kMacos) _check_attribute(checks, resolve::stream_root_paths(search.mounts));

@@ -239,7 +239,10 @@ std::string DriveHome::account_db_path(const std::string& account_number) const 
   std::ofstream(account + "/mirror_sqlite.db") << "";
   // Files of the DriveFS folder itself, which are no account's database.
   fs::create_directories(drivefs_dir() + "/Logs");
-  std::ofstream(drivefs_dir() + "/root_preference_sqlite.db") << "";
+  // (the roots database, empty until the client records a root; one written already stays)
+  if (!fs::exists(drivefs_dir() + "/root_preference_sqlite.db")) {
+    std::ofstream(drivefs_dir() + "/root_preference_sqlite.db") << "";
+  }
   return account + "/metadata_sqlite_db";
 }
 

@@ -390,6 +390,7 @@ TEST(SearchMounts, RecordsFirstThenFixedPlacesEachOfItsKind) {
     if (!c.recorded.empty()) {
       vantrel::testing::RootPreferenceDb db(home.drivefs_dir() + "/root_preference_sqlite.db");
       for (const auto& [path, account] : c.recorded) {
+        vantrel::testing::write_file(home.account_db_path(account));
         db.add_root({.media_id = "m",
                      .root_path = account,
                      .account = account,

@@ -200,9 +200,34 @@ bool holds_virtual_folders(std::string_view path) {
   });
 }
 
-MountSearch search_mounts() {
+namespace {
+
+// Whether every account streams a My Drive of its own at a fixed place, so that no account's
+// My Drive is mirrored: as many stream roots with a My Drive folder as accounts, or more.
+bool _every_account_streams(const std::vector<Mount>& fixed) {
+  const size_t accounts = count_accounts();
+  size_t streaming = 0;
+  std::unordered_set<std::string> seen;  // a place found twice counts once
+  for (const Mount& mount : fixed) {
+    if (streaming >= accounts) break;
+    if (mount.is_mirror() || !seen.insert(sys::path_key(sys::resolved_or_self(mount.path))).second)
+      continue;
+    for (size_t i = 0; i < MY_DRIVE_NAMES_PROBED; ++i) {
+      if (sys::is_dir(sys::join(mount.path, MY_DRIVE_NAMES[i]))) {
+        ++streaming;
+        break;
+      }
+    }
+  }
+  return streaming >= accounts;
+}
+
+}  // namespace
+
+MountSearch search_mounts(bool every_record) {
   MountSearch search;
-  ClientRecords records = read_client_records();
+  std::vector<Mount> fixed = _fixed_mounts();
+  ClientRecords records = read_client_records(every_record || !_every_account_streams(fixed));
   std::vector<Mount> mounts;
   for (RecordedPlace& place : records.places) {
     mounts.push_back(Mount{.path = std::move(place.path),
@@ -211,7 +236,7 @@ MountSearch search_mounts() {
                            .source = std::move(place.source),
                            .recorded = true});
   }
-  for (Mount& mount : _fixed_mounts()) mounts.push_back(std::move(mount));
+  for (Mount& mount : fixed) mounts.push_back(std::move(mount));
   std::unordered_set<std::string> seen;
   std::vector<std::string> stream_roots;  // resolved
   for (Mount& mount : mounts) {

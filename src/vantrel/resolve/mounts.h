@@ -40,8 +40,10 @@ struct MountSearch {
 
 /// The mounts: first the places the client's records name (`read_client_records`), then the
 /// fixed places where the client puts them, in the form found, no two with the same resolved
-/// form (the first stays). May be empty. Never fails.
-MountSearch search_mounts();
+/// form (the first stays). The roots database is read only where a mirror folder can matter:
+/// with `every_record`, or when the fixed places hold fewer stream roots with a My Drive
+/// folder of their own than there are accounts. May be empty. Never fails.
+MountSearch search_mounts(bool every_record = false);
 
 /// The mounts of `search_mounts`.
 std::vector<Mount> find_mounts();
