@@ -47,6 +47,7 @@ TEST(FsUnpairedSurrogate, MyDriveFolderIsFoundBesideSuchAName) {
   vt::TempDir tmp;
   MAKE_UNPAIRED_SURROGATE_FOLDER_OR_SKIP(tmp.path());
   vt::make_dirs(tmp / "Mine");
+  vt::make_dirs(tmp / ".shortcut-targets-by-id");  // a stream root, whose own folder it is
   EXPECT_EQ(resolve::my_drive_path(tmp.path()), tmp / "Mine");
 }
 

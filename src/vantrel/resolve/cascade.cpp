@@ -15,7 +15,7 @@ using errors::VantrelError;
 
 namespace {
 
-std::optional<ResolveResult> _metadata_stage(const std::vector<std::string>& roots,
+std::optional<ResolveResult> _metadata_stage(const std::vector<Mount>& roots,
                                              const std::string& item_id,
                                              bool allow_parent_fallback) {
   try {
@@ -76,9 +76,10 @@ ResolveResult _found(ResolveResult result) {
 }  // namespace
 
 ResolveResult resolve_parsed(const urlparse::ParsedDriveUrl& parsed, bool allow_parent_fallback) {
-  const std::vector<std::string> roots = find_cloud_roots();
-  if (trace::enabled()) trace_cloud_roots(roots);
-  if (roots.empty()) {
+  const MountSearch search = search_mounts();
+  trace_mounts(search);
+  const std::vector<Mount>& mounts = search.mounts;
+  if (mounts.empty()) {
     // Without Drive for desktop, the other clients of Linux may hold the item.
     LinuxFind linux =
         find_in_linux_clients(parsed.is_my_drive_root ? std::nullopt : parsed.item_id);
@@ -90,7 +91,7 @@ ResolveResult resolve_parsed(const urlparse::ParsedDriveUrl& parsed, bool allow_
   }
 
   if (parsed.is_my_drive_root) {
-    return _found(ResolveResult{.path = my_drive_path(roots.front()),
+    return _found(ResolveResult{.path = my_drive_of(mounts, 0),
                                 .item_id = std::nullopt,
                                 .is_my_drive_root = true,
                                 .source = std::string(SOURCE_MY_DRIVE),
@@ -98,9 +99,12 @@ ResolveResult resolve_parsed(const urlparse::ParsedDriveUrl& parsed, bool allow_
   }
 
   const std::string item_id = parsed.item_id.value_or("");
-  if (auto found = _metadata_stage(roots, item_id, allow_parent_fallback)) {
+  if (auto found = _metadata_stage(mounts, item_id, allow_parent_fallback)) {
     return _found(std::move(*found));
   }
+  // The later stages look in stream roots only: a mirror folder has no shortcut targets and
+  // no item-id attributes.
+  const std::vector<std::string> roots = stream_root_paths(mounts);
   if (auto found = resolve_via_shortcut(roots, item_id)) return _found(std::move(*found));
   if (auto found = _first_walk(roots, item_id)) return _found(std::move(*found));
   if (auto found = _second_walk(roots, item_id)) return _found(std::move(*found));

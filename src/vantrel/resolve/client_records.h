@@ -46,10 +46,16 @@ struct ClientRecords {
 /// live in it. Touches no file.
 std::string drivefs_dir();
 
-/// Reads every record of this platform. A missing file or key adds nothing; a record that
+/// Reads every record of this platform: the roots database first (what the running client
+/// last saw), then the registry, then the macOS preferences (what the user asked for, which
+/// the client applies at its next start). A missing file or key adds nothing; a record that
 /// cannot be read, is malformed, or names a folder that does not exist is skipped and said in
-/// `skipped`. Never fails (except std::bad_alloc).
-ClientRecords read_client_records();
+/// `skipped`. Without `with_roots_database` the roots database is left unread (its mirror
+/// folders cannot matter). Never fails (except std::bad_alloc).
+ClientRecords read_client_records(bool with_roots_database = true);
+
+/// The account folders of `drivefs_dir()` holding a metadata database.
+size_t count_accounts();
 
 // ---- The sources, one by one (each tolerant; exposed for tests) --------------------------
 
