@@ -79,8 +79,15 @@ RowPlace _row_place(SqliteDb& db, const std::string& last_seen, const std::strin
 std::string drivefs_dir() {
   if (sys::kPlatform == sys::Platform::macos) return home_path(MACOS_DRIVEFS_DIR);
   std::string local = sys::get_env("LOCALAPPDATA").value_or("");
-  if (local.empty()) local = home_path("AppData/Local");
-  return sys::join(local, WINDOWS_DRIVEFS_DIR);
+  if (local.empty()) local = sys::join(sys::join(_home(), "AppData"), "Local");
+  // Joined a name at a time, so that the path has the platform's separators throughout.
+  std::string dir = std::move(local);
+  for (size_t start = 0; start <= WINDOWS_DRIVEFS_DIR.size();) {
+    const size_t end = std::min(WINDOWS_DRIVEFS_DIR.find('/', start), WINDOWS_DRIVEFS_DIR.size());
+    dir = sys::join(dir, WINDOWS_DRIVEFS_DIR.substr(start, end - start));
+    start = end + 1;
+  }
+  return dir;
 }
 
 ClientRecords read_client_records(bool with_roots_database) {
