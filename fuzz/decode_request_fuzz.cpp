@@ -10,10 +10,12 @@
 #include "check.h"
 #include "vantrel/run.h"
 #include "vantrel/host/protocol.h"
+#include "vantrel/json.h"
 #include "vantrel/sys/text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace vantrel::host;
+  using namespace vantrel::json;
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const bool valid_utf8 = vantrel::sys::utf8_sanitize(input) == input;
 
