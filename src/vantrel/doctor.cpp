@@ -91,7 +91,12 @@ std::optional<std::string> _on_path(std::string_view name) { return sys::find_ex
 
 // ---- The Drive client: mounts, databases, the attribute -------------------------------------
 
-void _check_mounts(std::vector<Check>& checks, const std::vector<std::string>& roots) {
+void _check_mounts(std::vector<Check>& checks, const resolve::MountSearch& search) {
+  for (const resolve::SkippedRecord& skipped : search.skipped) {
+    checks.push_back({"Drive の記録", Severity::info,
+                      "使いません（" + skipped.source + ": " + skipped.reason + "）"});
+  }
+  const std::vector<resolve::Mount>& roots = search.mounts;
   if (roots.empty()) {
     std::string text =
         "見つかりません（探した場所: " + _listed(resolve::mount_search_places()) + "）。";
@@ -103,7 +108,8 @@ void _check_mounts(std::vector<Check>& checks, const std::vector<std::string>& r
     return;
   }
   for (size_t i = 0; i < roots.size(); ++i) {
-    checks.push_back({_numbered("Drive のマウント", i, roots.size()), Severity::ok, _ok(roots[i])});
+    checks.push_back({_numbered("Drive のマウント", i, roots.size()), Severity::ok,
+                      _ok(roots[i].path + "、" + resolve::mount_description(roots[i]))});
   }
 }
 
@@ -148,7 +154,7 @@ std::string _age_of(const std::string& path) {
 }
 
 // One line per database; returns whether any of them can be read with the columns it needs.
-bool _check_databases(std::vector<Check>& checks) {
+bool _check_databases(std::vector<Check>& checks, const std::vector<resolve::Mount>& mounts) {
   const std::vector<std::string> dbs = resolve::find_metadata_dbs();
   // Google offers Drive for desktop, and so the databases, for macOS and Windows only.
   const Severity missing = kMacos || kWindows ? Severity::essential : Severity::warning;
@@ -184,6 +190,11 @@ bool _check_databases(std::vector<Check>& checks) {
     if (line.problem.empty()) {
       any_readable = true;
       line.detail = path + "、" + _age_of(path);
+      // The mounts the records tie to this account.
+      const std::string account = resolve::account_of_db(path);
+      for (const resolve::Mount& mount : mounts) {
+        if (mount.account == account) line.detail += "、このアカウントのマウント " + mount.path;
+      }
     }
     lines.push_back(std::move(line));
   }
@@ -758,10 +769,10 @@ std::string age_text(std::chrono::seconds age) {
 
 std::vector<Check> run_checks() {
   std::vector<Check> checks;
-  const std::vector<std::string> roots = resolve::find_cloud_roots();
-  _check_mounts(checks, roots);
-  _check_databases(checks);
-  if constexpr (kMacos) _check_attribute(checks, roots);
+  const resolve::MountSearch search = resolve::search_mounts();
+  _check_mounts(checks, search);
+  _check_databases(checks, search.mounts);
+  if constexpr (kMacos) _check_attribute(checks, resolve::stream_root_paths(search.mounts));
   if constexpr (kMacos) {
     checks.push_back(_macos_link_handler());
   } else if constexpr (kWindows) {

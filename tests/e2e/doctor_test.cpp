@@ -149,7 +149,8 @@ TEST(Doctor, HealthySetupIsAllOkOnEachPlatform) {
   const std::string kAllOk = "結果: 問題は見つかりませんでした。\n";
   const std::string kExpected[] = {
       // native
-      kHeading + "（Linux など）\n" + "Drive のマウント: OK（{root}）\n" + kFresh +
+      kHeading + "（Linux など）\n" +
+          "Drive のマウント: OK（{root}、ストリーミング、既定の場所）\n" + kFresh +
           "リンク（vantrel:）を開くアプリ: OK（vantrel.desktop: {home}/.local/share/applications/"
           "vantrel.desktop → {link}）\n"
           "拡張機能のホスト（Chrome）: OK（{home}/.config/google-chrome/NativeMessagingHosts/"
@@ -162,7 +163,10 @@ TEST(Doctor, HealthySetupIsAllOkOnEachPlatform) {
           "通知（notify-send）: OK（{bin}/notify-send）\n" +
           kAllOk,
       // macos
-      kHeading + "（macOS）\n" + "Drive のマウント: OK（{root}）\n" + kFresh +
+      kHeading + "（macOS）\n" +
+          "Drive のマウント: OK（{root}、ストリーミング、既定の場所: "
+          "{home}/Library/CloudStorage/GoogleDrive-*）\n" +
+          kFresh +
           "アイテム ID の拡張属性: OK（{root}/My Drive）\n"
           "リンク（vantrel:）を開くアプリ: OK（{home}/Applications/Vantrel.app）\n"
           "拡張機能のホスト（Chrome）: OK（{home}/Library/Application Support/Google/Chrome/"
@@ -175,7 +179,8 @@ TEST(Doctor, HealthySetupIsAllOkOnEachPlatform) {
           "が尋ねます）\n" +
           kAllOk,
       // windows: the simulated build reads no registry, so the link's handler is missing.
-      kHeading + "（Windows）\n" + "Drive のマウント: OK（{root}）\n" + kFresh +
+      kHeading + "（Windows）\n" + "Drive のマウント: OK（{root}、ストリーミング、既定の場所）\n" +
+          kFresh +
           "リンク（vantrel:）を開くアプリ: ［注意］登録されていません（HKCU と HKLM の "
           "Software\\Classes\\vantrel\\shell\\open\\command がありません）。インストーラ（MSI）か "
           "install.ps1 でインストールし直してください\n" +
@@ -241,7 +246,8 @@ TEST(Doctor, EachMissingPieceHasItsLineAndOnlyEssentialOnesFail) {
        1},
       {"no mount", kMacos, [](const DoctorHome& h) { remove_all(h.root()); },
        "Drive のマウント: ［要対応］見つかりません（探した場所: {home}/Library/CloudStorage/"
-       "GoogleDrive-*、{home}/GoogleDrive）。Google Drive for Desktop をインストールして起動し、"
+       "GoogleDrive-*、{home}/GoogleDrive、{home}/Volumes/GoogleDrive*、{home}/Google Drive、"
+       "{home}/My Drive）。Google Drive for Desktop をインストールして起動し、"
        "サインインしてください: https://www.google.com/drive/download/",
        1},
       // The metadata databases: essential where the client exists.

@@ -89,7 +89,8 @@ TEST(TerminalOutput, TraceLinesAreInertWhereverTheyGo) {
   const Home home;
   const std::string mount_line =
       "[詳細] マウント 1: \"" + home.tmp.path() +
-      "/h\\x1b]0;pwned\\x07\\x1b[31m\\u202e\\u009b\\xffcod.exe\\nx/Google Drive\"\n";
+      "/h\\x1b]0;pwned\\x07\\x1b[31m\\u202e\\u009b\\xffcod.exe\\nx/Google "
+      "Drive\"（ストリーミング、既定の場所）\n";
   for (const bool err_terminal : {false, true}) {
     SCOPED_TRACE(err_terminal ? "to a terminal" : "to a pipe");
     const RunResult run = home.run({"-v", "--print-only", kMyDriveUrl}, false, err_terminal);

@@ -103,17 +103,6 @@ class WebHome {
   std::string b_;
 };
 
-struct Binary {
-  const char* label;
-  const std::string& path;
-  sys::Platform platform;
-};
-const Binary kBinaries[] = {
-    {"native", kVantrel, sys::Platform::other},
-    {"simulated macOS", kVantrelSimMacos, sys::Platform::macos},
-    {"simulated Windows", kVantrelSimWindows, sys::Platform::windows},
-};
-
 TEST(WebAddress, LeadsBackToThePathThroughPrintOnly) {
   if (on_windows()) GTEST_SKIP() << "the fixture names hold no drive letter";
   struct Case {

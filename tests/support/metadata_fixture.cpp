@@ -26,6 +26,17 @@ CREATE TABLE IF NOT EXISTS stable_parents (item_stable_id INTEGER NOT NULL,
   PRIMARY KEY(item_stable_id, parent_stable_id));
 )sql";
 
+// The roots database's tables as the client creates them.
+constexpr const char* kRootsSchema = R"sql(
+CREATE TABLE media (media_id TEXT PRIMARY KEY, name TEXT NOT NULL, last_mount_point TEXT NOT NULL,
+  fs_type INTEGER NOT NULL, device_type INTEGER NOT NULL, capacity INTEGER NOT NULL, ignored BOOL NOT NULL);
+CREATE TABLE max_ids (id_type TEXT PRIMARY KEY, value INTEGER NOT NULL);
+CREATE TABLE roots (root_id INTEGER PRIMARY KEY, metadata BLOB, media_id TEXT NOT NULL, title TEXT NOT NULL,
+  root_path TEXT NOT NULL, account_token TEXT NOT NULL, sync_type INTEGER NOT NULL, destination INTEGER NOT NULL,
+  medium INTEGER NOT NULL, state INTEGER NOT NULL, one_shot BOOL NOT NULL, is_my_drive BOOL NOT NULL,
+  doc_id TEXT NOT NULL, last_seen_absolute_path TEXT NOT NULL, UNIQUE (media_id, root_path, destination));
+)sql";
+
 constexpr const char* kFolderMime = "application/vnd.google-apps.folder";
 
 void _check(sqlite3* db, int rc, const char* what) {
@@ -34,25 +45,47 @@ void _check(sqlite3* db, int rc, const char* what) {
   }
 }
 
-}  // namespace
+void _exec(sqlite3* db, const std::string& sql) {
+  char* error = nullptr;
+  if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+    const std::string message = error != nullptr ? error : "unknown error";
+    sqlite3_free(error);
+    throw std::runtime_error("SQL failed: " + message + " in: " + sql);
+  }
+}
 
-MetadataDb::MetadataDb(const std::string& path, Journal journal) : path_(path) {
+// Creates or opens the database at `path` in the journal mode asked for.
+sqlite3* _open_db(const std::string& path, Journal journal) {
   fs::create_directories(fs::path(path).parent_path());
-  if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
       SQLITE_OK) {
-    const std::string message = sqlite3_errmsg(db_);
-    sqlite3_close(db_);
-    db_ = nullptr;
+    const std::string message = sqlite3_errmsg(db);
+    sqlite3_close(db);
     throw std::runtime_error("cannot create " + path + ": " + message);
   }
   if (journal != Journal::rollback) {
-    exec("PRAGMA journal_mode=WAL");
+    _exec(db, "PRAGMA journal_mode=WAL");
     if (journal == Journal::wal_open) {
       // Keep -wal and -shm after closing, as they stand while the client holds the database.
       int persist = 1;
-      sqlite3_file_control(db_, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+      sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
     }
   }
+  return db;
+}
+
+// `text` as an SQL string literal.
+std::string _quoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("''") : std::string(1, c);
+  return out + "'";
+}
+
+}  // namespace
+
+MetadataDb::MetadataDb(const std::string& path, Journal journal)
+    : path_(path), db_(_open_db(path, journal)) {
   exec(kSchema);
   sqlite3_stmt* stmt = nullptr;
   sqlite3_prepare_v2(db_, "SELECT max(stable_id) FROM items", -1, &stmt, nullptr);
@@ -77,14 +110,7 @@ void MetadataDb::close() {
   db_ = nullptr;
 }
 
-void MetadataDb::exec(const std::string& sql) {
-  char* error = nullptr;
-  if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-    const std::string message = error != nullptr ? error : "unknown error";
-    sqlite3_free(error);
-    throw std::runtime_error("SQL failed: " + message + " in: " + sql);
-  }
-}
+void MetadataDb::exec(const std::string& sql) { _exec(db_, sql); }
 
 std::int64_t MetadataDb::add(const Item& item) {
   const std::int64_t stable_id = next_stable_id_;
@@ -148,6 +174,36 @@ void MetadataDb::add_parent(std::int64_t item, std::int64_t parent) {
   const int rc = sqlite3_step(stmt);
   sqlite3_reset(stmt);
   _check(db_, rc, "insert parent");
+}
+
+RootPreferenceDb::RootPreferenceDb(const std::string& path, Journal journal)
+    : path_(path), db_(_open_db(path, journal)) {
+  exec("PRAGMA synchronous=OFF");  // no wait on the disk for each row
+  exec(kRootsSchema);
+}
+
+RootPreferenceDb::~RootPreferenceDb() { close(); }
+
+void RootPreferenceDb::add_medium(const std::string& media_id, const std::string& last_mount_point,
+                                  const std::string& name) {
+  exec("INSERT INTO media VALUES (" + _quoted(media_id) + ", " + _quoted(name) + ", " +
+       _quoted(last_mount_point) + ", 2, 0, 0, 0)");
+}
+
+void RootPreferenceDb::add_root(const Root& root) {
+  ++next_root_id_;
+  exec("INSERT INTO roots VALUES (" + std::to_string(next_root_id_) + ", NULL, " +
+       _quoted(root.media_id) + ", " + _quoted(root.title) + ", " + _quoted(root.root_path) + ", " +
+       _quoted(root.account) + ", 1, 1, 1, 1, 0, " + (root.is_my_drive ? "1" : "0") + ", " +
+       _quoted(root.is_my_drive ? "0AAAA" + std::to_string(next_root_id_) : "") + ", " +
+       _quoted(root.last_seen) + ")");
+}
+
+void RootPreferenceDb::exec(const std::string& sql) { _exec(db_, sql); }
+
+void RootPreferenceDb::close() {
+  if (db_ != nullptr) sqlite3_close(db_);
+  db_ = nullptr;
 }
 
 DriveHome::DriveHome(std::string home, sys::Platform platform)

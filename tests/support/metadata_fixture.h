@@ -72,6 +72,40 @@ class MetadataDb {
   std::int64_t next_stable_id_ = 4107;
 };
 
+/// The client's roots database (`root_preference_sqlite.db`) with its `media`, `max_ids` and
+/// `roots` tables exactly as the client creates them.
+class RootPreferenceDb {
+ public:
+  /// One row of `roots`.
+  struct Root {
+    std::string media_id = {};
+    std::string root_path = {};  ///< relative to the medium's mount point
+    std::string account = {};    ///< account_token
+    std::string last_seen = {};  ///< last_seen_absolute_path ("" when never seen)
+    bool is_my_drive = true;
+    std::string title = "My Drive";
+  };
+
+  /// Creates the database at `path` (and its folder). Throws std::runtime_error on failure.
+  explicit RootPreferenceDb(const std::string& path, Journal journal = Journal::wal_open);
+  ~RootPreferenceDb();
+  RootPreferenceDb(const RootPreferenceDb&) = delete;
+  RootPreferenceDb& operator=(const RootPreferenceDb&) = delete;
+
+  /// One row of `media`.
+  void add_medium(const std::string& media_id, const std::string& last_mount_point,
+                  const std::string& name = "Local Disk");
+  void add_root(const Root& root);
+  void exec(const std::string& sql);
+  /// Closes the database; files stay as the journal mode leaves them. Idempotent.
+  void close();
+
+ private:
+  std::string path_;
+  sqlite3* db_ = nullptr;
+  int next_root_id_ = 0;
+};
+
 /// A home folder laid out like a Drive for desktop user's on `platform`: mount roots where
 /// find_cloud_roots looks for them and account folders under the DriveFS folder.
 class DriveHome {
@@ -99,6 +133,19 @@ class DriveHome {
   std::string home_;
   sys::Platform platform_;
   int mounts_ = 0;
+};
+
+/// A build of the command and the platform it acts as.
+struct Binary {
+  const char* label;
+  const std::string& path;
+  sys::Platform platform;
+};
+/// The native build and the simulated macOS and Windows builds.
+inline const Binary kBinaries[] = {
+    {"native", kVantrel, sys::Platform::other},
+    {"simulated macOS", kVantrelSimMacos, sys::Platform::macos},
+    {"simulated Windows", kVantrelSimWindows, sys::Platform::windows},
 };
 
 /// For in-process tests: HOME set to `home` (and USERPROFILE on Windows itself, unset

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/metadata_fixture.h"
 #include "support/testing.h"
 #include "vantrel/errors.h"
 #include "vantrel/resolve/footprint.h"
@@ -199,12 +200,15 @@ TEST(FindCloudRoots, WindowsAndOtherLayouts) {
        "{T}/HOME",
        {"{T}/home/Google Drive", "{T}/HOME/Google Drive"}},
       {"a file is no root", both, {"home/Google Drive", "home/My Drive"}, std::nullopt, {}},
-      {"drive letters G to Z holding a My Drive folder, after the home folder",
+      {"drive letters D to Z holding a stream root's folders or My Drive's link, after the home "
+       "folder",
        {Platform::windows},
-       {"home/My Drive/", "cwd/F:/My Drive/", "cwd/G:/My Drive/", "cwd/H:/", "cwd/I:/Other/",
-        std::string("cwd/J:/") + kMyDriveJa + "/", "cwd/K:/My Drive", "cwd/Z:/My Drive/"},
+       {"home/My Drive/", "cwd/C:/My Drive/", "cwd/D:/My Drive.lnk", "cwd/D:/Other computers/",
+        "cwd/E:/.shortcut-targets-by-id/", "cwd/F:/My Drive/", "cwd/G:/Shared drives/", "cwd/H:/",
+        "cwd/I:/Other/", std::string("cwd/J:/") + kMyDriveJa + "/", "cwd/K:/My Drive",
+        "cwd/L:/Meu Drive/", "cwd/M:/" + kSharedViNfd + "/", "cwd/Z:/My Drive/"},
        std::nullopt,
-       {"{T}/home/My Drive", "G:/", "J:/", "Z:/"}},
+       {"{T}/home/My Drive", "D:/", "E:/", "F:/", "G:/", "J:/", "L:/", "M:/", "Z:/"}},
       // Elsewhere "G:" is a relative name: a folder of that name in the working folder is
       // no drive.
       {"no drive letters outside Windows",
@@ -264,7 +268,14 @@ TEST(MyDrivePath, FindsTheFolderOfARoot) {
        {"root/" + kMyDriveViNfd + "/", "root/Meine Ablage/", "root/Mi unidad/"},
        "{T}/root/Mi unidad"},
       {"a file with a My Drive name of another language is passed over",
-       {"root/Meu Drive", "root/Work/"},
+       {"root/Meu Drive", "root/Shared drives/", "root/Work/"},
+       "{T}/root/Work"},
+      // A mirrored My Drive's own folders are the user's: never one of them for My Drive.
+      {"no ordinary folder where the root holds none of a stream root's folders",
+       {"root/Archive/", "root/Work/", "root/Other computers/"},
+       std::nullopt},
+      {"an ordinary folder beside the shortcut targets alone",
+       {"root/.shortcut-targets-by-id/", "root/Work/"},
        "{T}/root/Work"},
       {"the first folder that is neither hidden, skipped nor shared",
        {"root/.shortcut-targets-by-id/", "root/content_cache/", "root/.tmp/", "root/.Trash/",
@@ -300,6 +311,139 @@ TEST(MyDrivePath, FindsTheFolderOfARoot) {
                 "マイドライブのローカルパスが見つかりません。 Google Drive for Desktop "
                 "を確認してください: https://www.google.com/drive/download/");
     }
+  }
+}
+
+// What a mount search gives: "path|kind|account|recorded", kind "S" or "M".
+std::vector<std::string> described(const TempDir& tmp, const std::vector<Mount>& mounts) {
+  std::vector<std::string> out;
+  for (const Mount& mount : mounts) {
+    std::string path = mount.path;
+    if (path.starts_with(tmp.path())) path = "{T}" + path.substr(tmp.path().size());
+    out.push_back(path + "|" + (mount.is_mirror() ? "M" : "S") + "|" + mount.account + "|" +
+                  (mount.recorded ? "recorded" : "fixed"));
+  }
+  return out;
+}
+
+TEST(SearchMounts, RecordsFirstThenFixedPlacesEachOfItsKind) {
+  if (vantrel::testing::on_windows()) GTEST_SKIP() << "real drive letters: the Windows e2e tests";
+  struct Case {
+    const char* name;
+    std::vector<Platform> platforms;
+    std::vector<std::string> tree;  // HOME is {T}/home, the working folder {T}/cwd
+    std::vector<std::pair<std::string, std::string>> recorded;  // mirror folders and accounts
+    std::vector<std::string> expected;  // as `described` gives them, "/" for the separator
+  };
+  const std::vector<Platform> not_mac = {Platform::windows, Platform::other};
+  const Case kCases[] = {
+      {"a fixed place holding none of a stream root's folders is a mirrored My Drive",
+       not_mac,
+       {"home/Google Drive/My Drive/", "home/My Drive/Archive/", "home/My Drive/Work/"},
+       {},
+       {"{T}/home/Google Drive|S||fixed", "{T}/home/My Drive|M||fixed"}},
+      {"a localized stream root is a stream root: its names are found in its listing",
+       not_mac,
+       {"home/Google Drive/" + kMyDriveViNfd + "/", "home/My Drive/" + kOtherJaNfd + "/"},
+       {},
+       {"{T}/home/Google Drive|S||fixed", "{T}/home/My Drive|S||fixed"}},
+      {"a recorded mirror comes first; the fixed place of the same folder is dropped",
+       not_mac,
+       {"home/Google Drive/My Drive/", "home/My Drive/Work/", "chosen/"},
+       {{"{T}/chosen", "222"}, {"{T}/home/My Drive", "111"}},
+       {"{T}/chosen|M|222|recorded", "{T}/home/My Drive|M|111|recorded",
+        "{T}/home/Google Drive|S||fixed"}},
+      {"the letter of a mirrored My Drive: its link file and a shared drive",
+       {Platform::windows},
+       {"cwd/G:/My Drive.lnk", "cwd/G:/Shared drives/Team/", "chosen/"},
+       {{"{T}/chosen", "222"}},
+       {"{T}/chosen|M|222|recorded", "G:/|S||fixed"}},
+      {"older macOS layouts: the volumes, tied to an account the client keeps a folder for, "
+       "the link to a stream root, a mirrored My Drive",
+       {Platform::macos},
+       {CS "GoogleDrive-a@example.com/My Drive/", "home/Volumes/GoogleDrive/My Drive/",
+        "home/Volumes/GoogleDrive-104/My Drive/", "home/Volumes/GoogleDrive-999/Shared drives/",
+        "home/Volumes/GoogleDriveX/My Drive/", "home/Volumes/Other/My Drive/",
+        "home/Library/Application Support/Google/DriveFS/104/", "elsewhere/My Drive/",
+        "home/Google Drive -> {T}/elsewhere", "home/My Drive/Work/"},
+       {},
+       {CS_T "GoogleDrive-a@example.com|S||fixed", "{T}/home/Volumes/GoogleDrive|S||fixed",
+        "{T}/home/Volumes/GoogleDrive-104|S|104|fixed", "{T}/home/Volumes/GoogleDrive-999|S||fixed",
+        "{T}/home/Google Drive|S||fixed", "{T}/home/My Drive|M||fixed"}},
+      {"macOS: the link to the first volume is the same mount; a link to a user's folder is "
+       "none",
+       {Platform::macos},
+       {"home/Volumes/GoogleDrive/My Drive/", "home/Google Drive -> {T}/home/Volumes/GoogleDrive",
+        "home/My Drive -> {T}/home/Volumes/GoogleDrive/My Drive"},
+       {},
+       {"{T}/home/Volumes/GoogleDrive|S||fixed"}},
+  };
+  for (const Case& c : kCases) {
+    if (!applies(c.platforms)) continue;
+    SCOPED_TRACE(c.name);
+    TempDir tmp;
+    build_tree(tmp.path(), {"home/", "cwd/"});
+    build_tree(tmp.path(), expand_all(tmp, c.tree));
+    vantrel::testing::DriveHome home(tmp / "home");
+    ScopedEnv env = vantrel::testing::use_home(home.home());
+    ScopedCwd cwd(tmp / "cwd");
+    if (!c.recorded.empty()) {
+      vantrel::testing::RootPreferenceDb db(home.drivefs_dir() + "/root_preference_sqlite.db");
+      for (const auto& [path, account] : c.recorded) {
+        db.add_root({.media_id = "m",
+                     .root_path = account,
+                     .account = account,
+                     .last_seen = expand(tmp, path)});
+      }
+    }
+    const MountSearch search = search_mounts();
+    EXPECT_EQ(described(tmp, search.mounts), c.expected);
+    EXPECT_TRUE(search.skipped.empty());
+  }
+}
+
+TEST(MyDriveOf, AStreamRootWithoutItsFolderTakesItsAccountsMirror) {
+  struct Case {
+    const char* name;
+    std::vector<Mount> mounts;            // "{T}" for the temporary folder
+    std::optional<std::string> expected;  // none: S2
+  };
+  const auto stream = [](std::string path, std::string account) {
+    return Mount{.path = std::move(path), .kind = MountKind::stream_root, .account = account};
+  };
+  const auto mirror = [](std::string path, std::string account) {
+    return Mount{.path = std::move(path), .kind = MountKind::mirror_folder, .account = account};
+  };
+  const Case kCases[] = {
+      {"a mirror folder is its own My Drive", {mirror("{T}/a", "1")}, "{T}/a"},
+      {"a stream root's own folder first",
+       {stream("{T}/root", "1"), mirror("{T}/a", "1")},
+       "{T}/root/My Drive"},
+      {"the same account's mirror",
+       {stream("{T}/bare", "2"), mirror("{T}/a", "1"), mirror("{T}/b", "2")},
+       "{T}/b"},
+      {"tied to an account without a mirror",
+       {stream("{T}/bare", "3"), mirror("{T}/a", "")},
+       std::nullopt},
+      {"tied to no account: the only mirror",
+       {stream("{T}/bare", ""), mirror("{T}/a", "1")},
+       "{T}/a"},
+      {"tied to no account among two mirrors",
+       {stream("{T}/bare", ""), mirror("{T}/a", "1"), mirror("{T}/b", "2")},
+       std::nullopt},
+  };
+  TempDir tmp;
+  build_tree(tmp.path(), {"home/", "root/My Drive/", "bare/Shared drives/", "a/", "b/"});
+  ScopedEnv env({{"HOME", tmp / "home"}});
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Mount> mounts = c.mounts;
+    for (Mount& mount : mounts) mount.path = expand(tmp, mount.path);
+    if (c.expected) {
+      EXPECT_EQ(my_drive_of(mounts, 0), expand_path(tmp, *c.expected));
+      continue;
+    }
+    EXPECT_THROW(my_drive_of(mounts, 0), errors::VantrelError);
   }
 }
 

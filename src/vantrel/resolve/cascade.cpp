@@ -14,8 +14,9 @@ using errors::VantrelError;
 
 namespace {
 
-std::optional<ResolveResult> _metadata_stage(const std::vector<std::string>& roots,
-                                             const std::string& item_id, bool allow_parent_fallback) {
+std::optional<ResolveResult> _metadata_stage(const std::vector<Mount>& roots,
+                                             const std::string& item_id,
+                                             bool allow_parent_fallback) {
   try {
     return resolve_via_metadata(roots, item_id, allow_parent_fallback);
   } catch (const VantrelError&) {
@@ -31,8 +32,8 @@ std::optional<ResolveResult> _metadata_stage(const std::vector<std::string>& roo
 std::optional<ResolveResult> _first_walk(const std::vector<std::string>& roots,
                                          const std::string& item_id) {
   try {
-    return resolve_via_xattr_walk(roots, item_id, {.max_entries = 50000, .timeout_sec = 3.0,
-                                                   .include_shared = false});
+    return resolve_via_xattr_walk(
+        roots, item_id, {.max_entries = 50000, .timeout_sec = 3.0, .include_shared = false});
   } catch (const VantrelError&) {
     throw;
   } catch (const std::exception&) {
@@ -44,8 +45,8 @@ std::optional<ResolveResult> _first_walk(const std::vector<std::string>& roots,
 std::optional<ResolveResult> _second_walk(const std::vector<std::string>& roots,
                                           const std::string& item_id) {
   try {
-    return resolve_via_xattr_walk(roots, item_id, {.max_entries = 20000, .timeout_sec = 1.5,
-                                                   .include_shared = true});
+    return resolve_via_xattr_walk(
+        roots, item_id, {.max_entries = 20000, .timeout_sec = 1.5, .include_shared = true});
   } catch (const std::exception&) {
     return std::nullopt;
   }
@@ -62,12 +63,13 @@ ResolveResult _found(ResolveResult result) {
 }  // namespace
 
 ResolveResult resolve_parsed(const urlparse::ParsedDriveUrl& parsed, bool allow_parent_fallback) {
-  const std::vector<std::string> roots = find_cloud_roots();
-  if (trace::enabled()) trace_cloud_roots(roots);
-  if (roots.empty()) throw VantrelError(errors::S2_DRIVE_NOT_MOUNTED, drive_not_mounted_message());
+  const MountSearch search = search_mounts();
+  trace_mounts(search);
+  const std::vector<Mount>& mounts = search.mounts;
+  if (mounts.empty()) throw VantrelError(errors::S2_DRIVE_NOT_MOUNTED, drive_not_mounted_message());
 
   if (parsed.is_my_drive_root) {
-    return _found(ResolveResult{.path = my_drive_path(roots.front()),
+    return _found(ResolveResult{.path = my_drive_of(mounts, 0),
                                 .item_id = std::nullopt,
                                 .is_my_drive_root = true,
                                 .source = std::string(SOURCE_MY_DRIVE),
@@ -75,9 +77,12 @@ ResolveResult resolve_parsed(const urlparse::ParsedDriveUrl& parsed, bool allow_
   }
 
   const std::string item_id = parsed.item_id.value_or("");
-  if (auto found = _metadata_stage(roots, item_id, allow_parent_fallback)) {
+  if (auto found = _metadata_stage(mounts, item_id, allow_parent_fallback)) {
     return _found(std::move(*found));
   }
+  // The later stages look in stream roots only: a mirror folder has no shortcut targets and
+  // no item-id attributes.
+  const std::vector<std::string> roots = stream_root_paths(mounts);
   if (auto found = resolve_via_shortcut(roots, item_id)) return _found(std::move(*found));
   if (auto found = _first_walk(roots, item_id)) return _found(std::move(*found));
   if (auto found = _second_walk(roots, item_id)) return _found(std::move(*found));

@@ -26,4 +26,8 @@ bool is_shared_dir_name(std::string_view name) { return _is_member(SHARED_DIR_NA
 
 bool is_my_drive_name(std::string_view name) { return _is_member(MY_DRIVE_NAMES, name); }
 
+bool is_other_computers_name(std::string_view name) {
+  return _is_member(OTHER_COMPUTERS_NAMES, name);
+}
+
 }  // namespace vantrel::resolve

@@ -53,6 +53,12 @@ inline constexpr std::array<std::string_view, 6> SKIP_DIR_NAMES = {
     "その他のパソコン",  // decomposed
 };
 
+/// The names of the folder of a mount root holding the user's other computers' backups.
+inline constexpr std::array<std::string_view, 3> OTHER_COMPUTERS_NAMES = {
+    "Other computers", "その他のパソコン",
+    "その他のパソコン",  // decomposed
+};
+
 /// Top-level folders of a mount root that hold one folder per shared drive: the first
 /// SHARED_DIR_NAMES_PROBED looked for one by one, the others through one listing of the root.
 inline constexpr std::array<std::string_view, 16> SHARED_DIR_NAMES = {
@@ -111,6 +117,9 @@ inline constexpr std::string_view MACOS_MY_DRIVE_LINK = "GoogleDrive";
 inline constexpr std::string_view MACOS_DRIVEFS_DIR = "Library/Application Support/Google/DriveFS";
 inline constexpr std::string_view WINDOWS_DRIVEFS_DIR = "Google/DriveFS";
 inline constexpr std::string_view METADATA_DB_NAME = "metadata_sqlite_db";
+/// The client's record of its roots (mirrored My Drive folders, backed-up folders) for every
+/// account, beside the account folders.
+inline constexpr std::string_view ROOT_PREFERENCE_DB_NAME = "root_preference_sqlite.db";
 
 /// The three statements run on a metadata database, one bound parameter each.
 inline constexpr std::string_view ITEM_QUERY =
@@ -138,5 +147,6 @@ bool is_item_id(std::string_view text);
 bool is_skip_dir_name(std::string_view name);
 bool is_shared_dir_name(std::string_view name);
 bool is_my_drive_name(std::string_view name);
+bool is_other_computers_name(std::string_view name);
 
 }  // namespace vantrel::resolve

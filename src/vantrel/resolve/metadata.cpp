@@ -8,10 +8,10 @@
 #include <utility>
 
 #include "vantrel/errors.h"
+#include "vantrel/resolve/client_records.h"
 #include "vantrel/resolve/footprint.h"
 #include "vantrel/resolve/mounts.h"
 #include "vantrel/resolve/probes.h"
-#include "vantrel/sys/env.h"
 #include "vantrel/sys/fs.h"
 #include "vantrel/sys/path_compare.h"
 #include "vantrel/sys/platform.h"
@@ -34,13 +34,6 @@ constexpr std::string_view kFallbackNote =
 constexpr std::string_view kTombstoneMessage = "このアイテムは削除済み、またはアクセスできません。";
 constexpr std::string_view kUnreadableMessage =
     "Drive メタデータを読めませんでした（Drive 再起動後に再試行）: ";
-
-std::string _drivefs_dir() {
-  if (sys::kPlatform == sys::Platform::macos) return home_path(MACOS_DRIVEFS_DIR);
-  std::string local = sys::get_env("LOCALAPPDATA").value_or("");
-  if (local.empty()) local = home_path("AppData/Local");
-  return sys::join(local, WINDOWS_DRIVEFS_DIR);
-}
 
 bool _truthy(const SqliteValue& value) { return !value.is_null && value.integer != 0; }
 
@@ -136,15 +129,17 @@ struct Missing {
 // Candidates, matches and misses of one call to resolve_via_metadata.
 class Search {
  public:
-  Search(const std::vector<std::string>& roots, std::string_view item_id, bool allow_fallback)
-      : roots_(roots), item_id_(item_id), allow_fallback_(allow_fallback) {}
+  Search(const std::vector<Mount>& mounts, std::string_view item_id, bool allow_fallback)
+      : mounts_(mounts), item_id_(item_id), allow_fallback_(allow_fallback) {}
 
-  // Tries the name chain of one database under every mount root. `ids` holds the item id of
-  // each name of the chain, where it is known.
+  // Tries the name chain of one database, the database of `account` (the account folder's
+  // name), under the mounts: first those tied to that account, then those that may be its
+  // (`may_belong`); never under another account's. `ids` holds the item id of each name of the
+  // chain, where it is known.
   void add_chain(const std::vector<std::string>& chain, const std::vector<std::string>& ids,
-                 bool is_folder) {
+                 bool is_folder, const std::string& account) {
     if (ids.size() == chain.size() && chain.size() > 1) {
-      inside_shortcuts_.push_back({chain, ids, is_folder});
+      inside_shortcuts_.push_back({chain, ids, is_folder, account});
     }
     std::vector<std::vector<std::string>> variants;
     variants.reserve(chain.size());
@@ -153,9 +148,21 @@ class Search {
       variants.push_back(_norm_variants(chain[i]));
       if (_is_unsafe_name(chain[i])) first_safe = i + 1;
     }
-    for (size_t r = 0; r < roots_.size(); ++r) {
-      const std::string& root = roots_[r];
+    for (size_t r : _mount_order(account)) {
+      const std::string& root = mounts_[r].path;
       seen_.clear();
+      if (mounts_[r].is_mirror()) {
+        // My Drive itself: a chain under My Drive without its first name, nothing else.
+        if (!is_my_drive_name(chain.front())) continue;
+        if (chain.size() == 1) {
+          _consider(r, root, SOURCE_METADATA, is_folder, nullptr, nullptr);
+          continue;
+        }
+        for (size_t start = std::max<size_t>(1, first_safe); start < chain.size(); ++start) {
+          _expand(r, root, std::span(variants).subspan(start), SOURCE_METADATA, is_folder);
+        }
+        continue;
+      }
       struct Join {
         std::string join_root;
         size_t offset;
@@ -187,8 +194,8 @@ class Search {
   // Whether any mount root has a shortcut-target folder: without one, the ids along a chain
   // are never needed and not read.
   bool has_shortcut_targets() {
-    return std::any_of(roots_.begin(), roots_.end(), [&](const std::string& root) {
-      return probes_.is_dir(sys::join(root, SHORTCUT_TARGETS_DIR));
+    return std::any_of(mounts_.begin(), mounts_.end(), [&](const Mount& mount) {
+      return !mount.is_mirror() && probes_.is_dir(sys::join(mount.path, SHORTCUT_TARGETS_DIR));
     });
   }
 
@@ -196,11 +203,13 @@ class Search {
     if (!exact_.empty()) return;
     const bool allow_fallback = allow_fallback_;
     allow_fallback_ = false;
-    for (size_t r = 0; r < roots_.size() && exact_.empty(); ++r) {
-      const std::string targets = sys::join(roots_[r], SHORTCUT_TARGETS_DIR);
+    for (size_t r = 0; r < mounts_.size() && exact_.empty(); ++r) {
+      if (mounts_[r].is_mirror()) continue;
+      const std::string targets = sys::join(mounts_[r].path, SHORTCUT_TARGETS_DIR);
       if (!probes_.is_dir(targets)) continue;
       seen_.clear();
       for (const InsideShortcut& inside : inside_shortcuts_) {
+        if (!may_belong(mounts_, mounts_[r], inside.account)) continue;
         std::vector<std::vector<std::string>> variants;
         for (const std::string& name : inside.chain) variants.push_back(_norm_variants(name));
         // The top-most ancestor first: the longest names below a target come first.
@@ -223,15 +232,15 @@ class Search {
   const std::vector<ResolveResult>& exact_matches() const { return exact_; }
 
   std::optional<ResolveResult> result() {
-    if (!exact_.empty()) return _pick(exact_, roots_.size());
+    if (!exact_.empty()) return _pick(exact_, mounts_.size());
     if (!allow_fallback_) return std::nullopt;
     std::vector<ResolveResult> parents;
     for (const Missing& missing : missing_) {
       std::optional<std::string> dir;
       if (!missing.known) {
-        dir = nearest_existing_ancestor(missing.path, roots_[missing.root]);
+        dir = nearest_existing_ancestor(missing.path, mounts_[missing.root].path);
       } else if (missing.dir && sys::is_within(probes_.resolved(*missing.dir),
-                                               probes_.resolved(roots_[missing.root]))) {
+                                               probes_.resolved(mounts_[missing.root].path))) {
         dir = missing.dir;
       }
       if (!dir) continue;
@@ -242,10 +251,24 @@ class Search {
                                       .source = std::string(SOURCE_PARENT_FALLBACK),
                                       .note = std::string(kFallbackNote)});
     }
-    return _pick(parents, roots_.size());
+    return _pick(parents, mounts_.size());
   }
 
  private:
+  // The mounts that may hold an item of `account`'s database, those tied to it first.
+  std::vector<size_t> _mount_order(const std::string& account) const {
+    std::vector<size_t> order;
+    for (size_t r = 0; r < mounts_.size(); ++r) {
+      if (!account.empty() && mounts_[r].account == account) order.push_back(r);
+    }
+    for (size_t r = 0; r < mounts_.size(); ++r) {
+      if (may_belong(mounts_, mounts_[r], account) &&
+          (account.empty() || mounts_[r].account != account))
+        order.push_back(r);
+    }
+    return order;
+  }
+
   // The paths of _joinpath_variants(join_root, names), in its order, each tested as a
   // candidate; the same expansion, keeping what is learnt of each folder on the way.
   void _expand(size_t r, const std::string& join_root,
@@ -332,9 +355,10 @@ class Search {
     std::vector<std::string> chain;
     std::vector<std::string> ids;
     bool is_folder = false;
+    std::string account;
   };
 
-  const std::vector<std::string>& roots_;
+  const std::vector<Mount>& mounts_;
   const std::string item_id_;
   bool allow_fallback_;
   std::vector<InsideShortcut> inside_shortcuts_;
@@ -359,7 +383,7 @@ std::string _chain_text(const std::vector<std::string>& chain) {
 }  // namespace
 
 std::vector<std::string> find_metadata_dbs() {
-  const std::string drivefs = _drivefs_dir();
+  const std::string drivefs = drivefs_dir();
   if (!sys::is_dir(drivefs)) return {};
   struct Found {
     std::string path;
@@ -399,7 +423,7 @@ std::vector<std::string> parent_chain(sys::SqliteDb& con, std::int64_t stable_id
 }
 
 std::string metadata_search_place() {
-  return sys::join(sys::join(_drivefs_dir(), "*"), METADATA_DB_NAME);
+  return sys::join(sys::join(drivefs_dir(), "*"), METADATA_DB_NAME);
 }
 
 MetadataDbs::MetadataDbs()
@@ -477,7 +501,7 @@ bool _search_databases(std::string_view item_id, Search& search, MetadataDbs& op
     const bool is_folder = row->size() > 1 && _truthy((*row)[1]);
     if (trace::enabled()) said(_chain_text(chain) + (is_folder ? "（フォルダ）" : "（ファイル）"));
     if (chain.empty()) continue;
-    search.add_chain(chain, ids, is_folder);
+    search.add_chain(chain, ids, is_folder, account_of_db(db_path));
   }
   if (!query_ok && last_err) {
     throw VantrelError(errors::S9_DB_ERROR, std::string(kUnreadableMessage) + *last_err);
@@ -488,10 +512,24 @@ bool _search_databases(std::string_view item_id, Search& search, MetadataDbs& op
 
 }  // namespace
 
+std::string account_of_db(std::string_view db_path) { return sys::filename(sys::parent(db_path)); }
+
+std::vector<Mount> stream_roots(const std::vector<std::string>& roots) {
+  std::vector<Mount> mounts;
+  for (const std::string& root : roots) mounts.push_back(Mount{.path = root});
+  return mounts;
+}
+
 std::optional<ResolveResult> resolve_via_metadata(const std::vector<std::string>& cloud_roots,
                                                   std::string_view item_id,
                                                   bool allow_parent_fallback) {
-  Search search(cloud_roots, item_id, allow_parent_fallback);
+  return resolve_via_metadata(stream_roots(cloud_roots), item_id, allow_parent_fallback);
+}
+
+std::optional<ResolveResult> resolve_via_metadata(const std::vector<Mount>& mounts,
+                                                  std::string_view item_id,
+                                                  bool allow_parent_fallback) {
+  Search search(mounts, item_id, allow_parent_fallback);
   MetadataDbs dbs;
   if (!_search_databases(item_id, search, dbs)) return std::nullopt;
   return search.result();
@@ -500,12 +538,12 @@ std::optional<ResolveResult> resolve_via_metadata(const std::vector<std::string>
 std::vector<ResolveResult> metadata_matches(const std::vector<std::string>& cloud_roots,
                                             std::string_view item_id) {
   MetadataDbs dbs;
-  return metadata_matches(cloud_roots, item_id, dbs);
+  return metadata_matches(stream_roots(cloud_roots), item_id, dbs);
 }
 
-std::vector<ResolveResult> metadata_matches(const std::vector<std::string>& cloud_roots,
+std::vector<ResolveResult> metadata_matches(const std::vector<Mount>& mounts,
                                             std::string_view item_id, MetadataDbs& dbs) {
-  Search search(cloud_roots, item_id, /*allow_fallback=*/false);
+  Search search(mounts, item_id, /*allow_fallback=*/false);
   if (!_search_databases(item_id, search, dbs)) return {};
   return search.exact_matches();
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "vantrel/resolve/mounts.h"
 #include "vantrel/resolve/result.h"
 #include "vantrel/sys/sqlite_db.h"
 
@@ -50,16 +51,29 @@ std::vector<std::string> parent_chain(sys::SqliteDb& con, std::int64_t stable_id
 /// `allow_parent_fallback` the nearest existing folder above a missing one; no value when
 /// nothing is found. Never opens a path built from a name that is "..", holds a separator or
 /// a NUL character. Throws VantrelError S8 for a deleted item, S9 when no database answered.
+/// An item found in an account's database is looked for under that account's mounts first,
+/// then under the mounts tied to no account, never under another account's; in a mirror
+/// folder, a chain under My Drive is joined without its first name.
+std::optional<ResolveResult> resolve_via_metadata(const std::vector<Mount>& mounts,
+                                                  std::string_view item_id,
+                                                  bool allow_parent_fallback = true);
+/// The same with every root a stream root tied to no account.
 std::optional<ResolveResult> resolve_via_metadata(const std::vector<std::string>& cloud_roots,
                                                   std::string_view item_id,
                                                   bool allow_parent_fallback = true);
+
+/// The account folder's name of a metadata database: the folder holding it.
+std::string account_of_db(std::string_view db_path);
+
+/// `roots` as stream roots tied to no account.
+std::vector<Mount> stream_roots(const std::vector<std::string>& roots);
 
 /// Every existing local path that resolve_via_metadata, without the fallback, chooses its
 /// result from, in its order (the first is its result). Throws as resolve_via_metadata does.
 std::vector<ResolveResult> metadata_matches(const std::vector<std::string>& cloud_roots,
                                             std::string_view item_id);
 /// metadata_matches through databases that stay open for further lookups.
-std::vector<ResolveResult> metadata_matches(const std::vector<std::string>& cloud_roots,
+std::vector<ResolveResult> metadata_matches(const std::vector<Mount>& mounts,
                                             std::string_view item_id, MetadataDbs& dbs);
 
 /// The first of `matches` after dropping those whose resolved path equals an earlier one's;

@@ -37,8 +37,69 @@ std::vector<size_t> _listed_names(const std::vector<sys::DirEntry>& entries,
   return found;
 }
 
-void _append_macos_roots(std::vector<std::string>& roots) {
+constexpr std::string_view kNoMyDriveMessage =
+    "マイドライブのローカルパスが見つかりません。 Google Drive for Desktop を確認してください: ";
+constexpr std::string_view kStreamKind = "ストリーミング";
+constexpr std::string_view kMirrorKind = "ミラー（マイドライブそのもの）";
+constexpr std::string_view kAccountLabel = "アカウント ";
+constexpr std::string_view kRecordLabel = "記録: ";
+constexpr std::string_view kFixedPlace = "既定の場所";
+constexpr std::string_view kMyDriveLinkFile = "My Drive.lnk";
+constexpr std::string_view kMacosVolumes = "/Volumes";
+constexpr std::string_view kMacosVolumePrefix = "GoogleDrive";
+constexpr std::string_view kMacosStreamLink = "Google Drive";
+// Drive letters probed for a stream root: the client lets the user pick any free letter; A
+// and B are left out (a floppy drive's letters, whose probe may wait on the drive), and C
+// (the system's drive, where a folder named "Google Drive" is the user's own).
+constexpr char kFirstLetter = 'D';
+constexpr char kLastLetter = 'Z';
+
+Mount _fixed(std::string path, MountKind kind, std::string source, std::string account = {}) {
+  return Mount{.path = std::move(path),
+               .kind = kind,
+               .account = std::move(account),
+               .source = std::move(source),
+               .recorded = false};
+}
+
+// A fixed-place folder that may be either kind: a stream root when it holds a stream root's
+// folders, else a mirror folder.
+void _add_candidate(std::vector<Mount>& mounts, const std::string& path) {
+  if (!sys::is_dir(path)) return;
+  mounts.push_back(_fixed(
+      path, holds_virtual_folders(path) ? MountKind::stream_root : MountKind::mirror_folder, path));
+}
+
+// macOS: older clients mounted at /Volumes/GoogleDrive, further accounts at
+// /Volumes/GoogleDrive-<account folder>; a volume is tied to an account only when the client
+// keeps a folder of that name.
+void _append_macos_volumes(std::vector<Mount>& mounts) {
+  const std::string volumes = sys::system_location(kMacosVolumes);
+  if (!sys::is_dir(volumes)) return;
+  const std::string pattern = sys::join(volumes, std::string(kMacosVolumePrefix) + "*");
+  std::vector<std::string> names;
+  for (const sys::DirEntry& entry : sys::list_dir(volumes).value_or(std::vector<sys::DirEntry>{})) {
+    if (!entry.is_dir) continue;
+    if (entry.name == kMacosVolumePrefix ||
+        entry.name.starts_with(std::string(kMacosVolumePrefix) + "-")) {
+      names.push_back(entry.name);
+    }
+  }
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    std::string account;
+    if (name.size() > kMacosVolumePrefix.size()) {
+      const std::string suffix = name.substr(kMacosVolumePrefix.size() + 1);
+      if (sys::is_dir(sys::join(drivefs_dir(), suffix))) account = suffix;
+    }
+    mounts.push_back(
+        _fixed(sys::join(volumes, name), MountKind::stream_root, pattern, std::move(account)));
+  }
+}
+
+void _append_macos_roots(std::vector<Mount>& mounts) {
   const std::string storage = home_path(MACOS_CLOUD_STORAGE);
+  const std::string pattern = sys::join(storage, std::string(MACOS_MOUNT_PREFIX) + "*");
   if (sys::is_dir(storage)) {
     std::vector<std::string> found;
     for (const sys::DirEntry& entry :
@@ -47,35 +108,74 @@ void _append_macos_roots(std::vector<std::string>& roots) {
         found.push_back(sys::join(storage, entry.name));
     }
     std::sort(found.begin(), found.end());
-    roots.insert(roots.end(), found.begin(), found.end());
+    for (std::string& path : found) {
+      mounts.push_back(_fixed(std::move(path), MountKind::stream_root, pattern));
+    }
   }
   const std::string link = home_path(MACOS_MY_DRIVE_LINK);
-  if (!sys::exists(link)) return;
-  const std::optional<std::string> target = sys::resolved(link);
-  if (!target) return;
-  const std::string name = sys::filename(*target);
-  if (!is_my_drive_name(name) || name == LEGACY_MY_DRIVE_NAME) return;
-  const std::string holder = sys::parent(*target);
-  if (!_contains_path(roots, holder)) roots.insert(roots.begin(), holder);
+  if (sys::exists(link)) {
+    if (const std::optional<std::string> target = sys::resolved(link)) {
+      const std::string name = sys::filename(*target);
+      if (is_my_drive_name(name) && name != LEGACY_MY_DRIVE_NAME) {
+        const std::string holder = sys::parent(*target);
+        if (std::none_of(mounts.begin(), mounts.end(),
+                         [&](const Mount& m) { return sys::same_path(m.path, holder); })) {
+          mounts.insert(mounts.begin(), _fixed(holder, MountKind::stream_root, link));
+        }
+      }
+    }
+  }
+  _append_macos_volumes(mounts);
+  // Older clients' link to their stream root; a link to anything else is the user's.
+  const std::string stream_link = home_path(kMacosStreamLink);
+  if (sys::is_symlink(stream_link) && sys::is_dir(stream_link) &&
+      holds_virtual_folders(stream_link)) {
+    mounts.push_back(_fixed(stream_link, MountKind::stream_root, stream_link));
+  }
+  // A mirrored My Drive at the client's default place.
+  const std::string mirror = home_path("My Drive");
+  if (sys::is_dir(mirror) && !holds_virtual_folders(mirror)) {
+    mounts.push_back(_fixed(mirror, MountKind::mirror_folder, mirror));
+  }
 }
 
-void _append_other_roots(std::vector<std::string>& roots) {
+// A drive letter's root is a stream root when it holds My Drive's folder, the link file the
+// client leaves there when My Drive is mirrored, the shortcut-target folder or a shared
+// drives folder.
+bool _is_letter_stream_root(const std::string& drive) {
+  if (sys::exists(sys::join(drive, kMyDriveLinkFile))) return true;
+  return holds_virtual_folders(drive);
+}
+
+std::string _letters_place() {
+  return sys::drive_root(kFirstLetter) + " から " + sys::drive_root(kLastLetter);
+}
+
+void _append_other_roots(std::vector<Mount>& mounts) {
   const std::string profile = sys::get_env("USERPROFILE").value_or(_home());
-  const std::string candidates[] = {home_path("Google Drive"), home_path("My Drive"),
-                                    sys::join(profile, "Google Drive")};
-  for (const std::string& candidate : candidates) {
-    if (sys::is_dir(candidate) && !_contains_path(roots, candidate)) roots.push_back(candidate);
+  for (const std::string& candidate :
+       {home_path("Google Drive"), home_path("My Drive"), sys::join(profile, "Google Drive")}) {
+    _add_candidate(mounts, candidate);
   }
   // Drive letters are roots on Windows only; elsewhere "G:" would be a relative name.
   if constexpr (sys::kPlatform != sys::Platform::windows) return;
-  for (char letter = 'G'; letter <= 'Z'; ++letter) {
+  for (char letter = kFirstLetter; letter <= kLastLetter; ++letter) {
     const std::string drive = sys::drive_root(letter);
     if (!sys::exists(drive)) continue;
-    if (sys::is_dir(sys::join(drive, "My Drive")) ||
-        sys::is_dir(sys::join(drive, "マイドライブ"))) {
-      roots.push_back(drive);
+    if (_is_letter_stream_root(drive)) {
+      mounts.push_back(_fixed(drive, MountKind::stream_root, _letters_place()));
     }
   }
+}
+
+std::vector<Mount> _fixed_mounts() {
+  std::vector<Mount> mounts;
+  if constexpr (sys::kPlatform == sys::Platform::macos) {
+    _append_macos_roots(mounts);
+  } else {
+    _append_other_roots(mounts);
+  }
+  return mounts;
 }
 
 }  // namespace
@@ -84,26 +184,82 @@ std::string _home() { return sys::home_dir(); }
 
 std::string home_path(std::string_view relative) { return sys::join(_home(), relative); }
 
-std::vector<std::string> find_cloud_roots() {
-  std::vector<std::string> roots;
-  if constexpr (sys::kPlatform == sys::Platform::macos) {
-    _append_macos_roots(roots);
-  } else {
-    _append_other_roots(roots);
+bool holds_virtual_folders(std::string_view path) {
+  for (size_t i = 0; i < MY_DRIVE_NAMES_PROBED; ++i) {
+    if (sys::is_dir(sys::join(path, MY_DRIVE_NAMES[i]))) return true;
   }
-  std::vector<std::string> unique;
+  for (size_t i = 0; i < SHARED_DIR_NAMES_PROBED; ++i) {
+    if (sys::is_dir(sys::join(path, SHARED_DIR_NAMES[i]))) return true;
+  }
+  if (sys::is_dir(sys::join(path, SHORTCUT_TARGETS_DIR))) return true;
+  const std::optional<std::vector<sys::DirEntry>> entries = sys::list_dir(path);
+  if (!entries) return false;
+  return std::any_of(entries->begin(), entries->end(), [](const sys::DirEntry& entry) {
+    return entry.is_dir && (is_my_drive_name(entry.name) || is_shared_dir_name(entry.name) ||
+                            is_other_computers_name(entry.name));
+  });
+}
+
+MountSearch search_mounts() {
+  MountSearch search;
+  ClientRecords records = read_client_records();
+  std::vector<Mount> mounts;
+  for (RecordedPlace& place : records.places) {
+    mounts.push_back(Mount{.path = std::move(place.path),
+                           .kind = place.kind,
+                           .account = std::move(place.account),
+                           .source = std::move(place.source),
+                           .recorded = true});
+  }
+  for (Mount& mount : _fixed_mounts()) mounts.push_back(std::move(mount));
   std::unordered_set<std::string> seen;
-  for (std::string& root : roots) {
-    if (seen.insert(sys::path_key(sys::resolved_or_self(root))).second)
-      unique.push_back(std::move(root));
+  std::vector<std::string> stream_roots;  // resolved
+  for (Mount& mount : mounts) {
+    std::string resolved = sys::resolved_or_self(mount.path);
+    if (!seen.insert(sys::path_key(resolved)).second) continue;
+    // A fixed place leading into a stream root (a link to its My Drive) is no mount of its own.
+    if (!mount.recorded && mount.is_mirror() &&
+        std::any_of(stream_roots.begin(), stream_roots.end(),
+                    [&](const std::string& root) { return sys::is_within(resolved, root); })) {
+      continue;
+    }
+    if (!mount.is_mirror()) stream_roots.push_back(std::move(resolved));
+    search.mounts.push_back(std::move(mount));
   }
-  return unique;
+  search.skipped = std::move(records.skipped);
+  return search;
+}
+
+std::vector<Mount> find_mounts() { return search_mounts().mounts; }
+
+bool may_belong(const std::vector<Mount>& mounts, const Mount& mount, std::string_view account) {
+  if (account.empty()) return true;
+  if (!mount.account.empty()) return mount.account == account;
+  return std::none_of(mounts.begin(), mounts.end(), [&](const Mount& other) {
+    return other.account == account && other.kind == mount.kind;
+  });
+}
+
+std::vector<std::string> stream_root_paths(const std::vector<Mount>& mounts) {
+  std::vector<std::string> paths;
+  for (const Mount& mount : mounts) {
+    if (!mount.is_mirror()) paths.push_back(mount.path);
+  }
+  return paths;
+}
+
+std::vector<std::string> find_cloud_roots() {
+  std::vector<std::string> paths;
+  for (Mount& mount : find_mounts()) paths.push_back(std::move(mount.path));
+  return paths;
 }
 
 std::vector<std::string> mount_search_places() {
   if constexpr (sys::kPlatform == sys::Platform::macos) {
     return {sys::join(home_path(MACOS_CLOUD_STORAGE), std::string(MACOS_MOUNT_PREFIX) + "*"),
-            home_path(MACOS_MY_DRIVE_LINK)};
+            home_path(MACOS_MY_DRIVE_LINK),
+            sys::join(sys::system_location(kMacosVolumes), std::string(kMacosVolumePrefix) + "*"),
+            home_path(kMacosStreamLink), home_path("My Drive")};
   }
   const std::string profile = sys::get_env("USERPROFILE").value_or(_home());
   std::vector<std::string> places = {home_path("Google Drive"), home_path("My Drive")};
@@ -112,14 +268,33 @@ std::vector<std::string> mount_search_places() {
     places.push_back(std::move(own));
   }
   if constexpr (sys::kPlatform == sys::Platform::windows) {
-    places.push_back("G:\\ から Z:\\ のドライブ（My Drive またはマイドライブを持つもの）");
+    places.push_back(_letters_place() +
+                     " のドライブ（マイドライブ、My Drive.lnk、.shortcut-targets-by-id "
+                     "または共有ドライブを持つもの）");
   }
   return places;
 }
 
-void trace_cloud_roots(const std::vector<std::string>& roots) {
+std::string mount_description(const Mount& mount) {
+  std::string text(mount.is_mirror() ? kMirrorKind : kStreamKind);
+  if (!mount.account.empty()) text += "、" + std::string(kAccountLabel) + mount.account;
+  if (mount.recorded) {
+    text += "、" + std::string(kRecordLabel) + mount.source;
+  } else if (mount.source == mount.path) {
+    text += "、" + std::string(kFixedPlace);
+  } else {
+    text += "、" + std::string(kFixedPlace) + ": " + mount.source;
+  }
+  return text;
+}
+
+void trace_mounts(const MountSearch& search) {
   if (!trace::enabled()) return;
-  if (roots.empty()) {
+  for (const SkippedRecord& skipped : search.skipped) {
+    trace::say("使わなかった記録: " + trace::quoted(skipped.source) + "（" + skipped.reason + "）");
+  }
+  const std::vector<Mount>& mounts = search.mounts;
+  if (mounts.empty()) {
     std::string places;
     for (const std::string& place : mount_search_places()) {
       places += (places.empty() ? "" : ", ") + trace::quoted(place);
@@ -127,8 +302,9 @@ void trace_cloud_roots(const std::vector<std::string>& roots) {
     trace::say("マウント: 見つかりません（探した場所: " + places + "）");
     return;
   }
-  for (size_t i = 0; i < roots.size(); ++i) {
-    trace::say("マウント " + std::to_string(i + 1) + ": " + trace::quoted(roots[i]));
+  for (size_t i = 0; i < mounts.size(); ++i) {
+    trace::say("マウント " + std::to_string(i + 1) + ": " + trace::quoted(mounts[i].path) + "（" +
+               mount_description(mounts[i]) + "）");
   }
 }
 
@@ -142,7 +318,14 @@ std::string my_drive_path(std::string_view cloud_root) {
       std::string candidate = sys::join(cloud_root, MY_DRIVE_NAMES[index]);
       if (sys::is_dir(candidate)) return candidate;
     }
-    for (const sys::DirEntry& entry : *entries) {
+    // A My Drive of a name not known here: only in a root that surely is a stream root, so
+    // that a user's own folder is never taken for My Drive.
+    const bool stream_root =
+        std::any_of(entries->begin(), entries->end(), [](const sys::DirEntry& entry) {
+          return entry.is_dir &&
+                 (entry.name == SHORTCUT_TARGETS_DIR || is_shared_dir_name(entry.name));
+        });
+    for (const sys::DirEntry& entry : stream_root ? *entries : std::vector<sys::DirEntry>{}) {
       if (entry.name.starts_with('.') || is_skip_dir_name(entry.name) ||
           is_shared_dir_name(entry.name)) {
         continue;
@@ -153,10 +336,28 @@ std::string my_drive_path(std::string_view cloud_root) {
   }
   const std::string link = home_path(MACOS_MY_DRIVE_LINK);
   if (sys::exists(link)) return sys::resolved_or_self(link);
-  throw errors::VantrelError(
-      errors::S2_DRIVE_NOT_MOUNTED,
-      "マイドライブのローカルパスが見つかりません。 Google Drive for Desktop を確認してください: " +
-          std::string(DRIVE_DOWNLOAD_URL));
+  throw errors::VantrelError(errors::S2_DRIVE_NOT_MOUNTED,
+                             std::string(kNoMyDriveMessage) + std::string(DRIVE_DOWNLOAD_URL));
+}
+
+std::string my_drive_of(const std::vector<Mount>& mounts, size_t index) {
+  const Mount& mount = mounts[index];
+  if (mount.is_mirror()) return mount.path;
+  try {
+    return my_drive_path(mount.path);
+  } catch (const errors::VantrelError&) {
+    // A stream root whose My Drive is mirrored elsewhere.
+    const Mount* mirror = nullptr;
+    size_t mirrors = 0;
+    for (const Mount& other : mounts) {
+      if (!other.is_mirror()) continue;
+      ++mirrors;
+      if (!mount.account.empty() && other.account == mount.account) return other.path;
+      if (mirror == nullptr) mirror = &other;
+    }
+    if (mount.account.empty() && mirrors == 1) return mirror->path;
+    throw;
+  }
 }
 
 std::vector<std::string> shared_drive_roots(std::string_view cloud_root) {

@@ -10,22 +10,81 @@
 #include <utility>
 #include <vector>
 
+#include "vantrel/resolve/client_records.h"
+
 namespace vantrel::resolve {
 
-/// The mount roots in priority order, in the form found, no two with the same resolved form.
-/// May be empty. Never fails.
+/// What a mount is: a stream root (holding My Drive's folder, the shared drives, the shortcut
+/// targets) or a mirrored My Drive folder (My Drive itself).
+using MountKind = PlaceKind;
+
+/// One place where Drive is on this machine, and how it was found.
+struct Mount {
+  std::string path = {};  ///< in the form found
+  MountKind kind = MountKind::stream_root;
+  /// The account folder's name when a record or the place ties the mount to an account;
+  /// empty when nothing does.
+  std::string account = {};
+  /// A record's source (a file and its row, a registry value), or the fixed place looked at.
+  std::string source = {};
+  bool recorded = false;  ///< found in the client's records, not at a fixed place
+
+  bool is_mirror() const { return kind == MountKind::mirror_folder; }
+};
+
+/// The mounts in priority order, and the records passed over on the way.
+struct MountSearch {
+  std::vector<Mount> mounts;
+  std::vector<SkippedRecord> skipped;
+};
+
+/// The mounts: first the places the client's records name (`read_client_records`), then the
+/// fixed places where the client puts them, in the form found, no two with the same resolved
+/// form (the first stays). May be empty. Never fails.
+MountSearch search_mounts();
+
+/// The mounts of `search_mounts`.
+std::vector<Mount> find_mounts();
+
+/// Whether `mount`, one of `mounts`, may be a mount of the account folder `account` (empty: an
+/// account not known): when it is tied to that account, or tied to none while that account has
+/// no tied mount of its kind (an account has one stream root and at most one mirror folder).
+bool may_belong(const std::vector<Mount>& mounts, const Mount& mount, std::string_view account);
+
+/// The paths of the stream roots among `mounts`, in order.
+std::vector<std::string> stream_root_paths(const std::vector<Mount>& mounts);
+
+/// The paths of `find_mounts`.
 std::vector<std::string> find_cloud_roots();
+
+/// Whether the folder `path` holds one of a stream root's folders: a My Drive name, a
+/// shared-drives name, the shortcut-target folder or an other-computers name. A folder that
+/// holds none, found where a mount would be, is a mirrored My Drive.
+bool holds_virtual_folders(std::string_view path);
 
 /// Where `find_cloud_roots` looks for mount roots on this platform, as the user can read it
 /// (a pattern such as ".../GoogleDrive-*" for a folder's entries). Touches no file.
 std::vector<std::string> mount_search_places();
 
-/// With `--verbose`: a trace line per mount root, or where they were looked for when there is
-/// none.
-void trace_cloud_roots(const std::vector<std::string>& roots);
+/// With `--verbose`: a trace line per mount (its kind, account and where it was found) and
+/// per skipped record, or where mounts were looked for when there is none.
+void trace_mounts(const MountSearch& search);
 
-/// The My Drive folder of `cloud_root`. Throws VantrelError S2 when there is none.
+/// How a mount is described to the user: "ストリーミング" or "ミラー（マイドライブそのもの）",
+/// the account when tied, and where it was found ("記録: " and the record, or "既定の場所" and
+/// the place looked at when it is not the mount's own path).
+std::string mount_description(const Mount& mount);
+
+/// The My Drive folder of the stream root `cloud_root`: a folder of a My Drive name, or, only
+/// where the root surely is a stream root (it holds the shortcut-target folder or a shared
+/// drives folder), its first ordinary folder; else the folder `~/GoogleDrive` leads to.
+/// Throws VantrelError S2 when there is none.
 std::string my_drive_path(std::string_view cloud_root);
+
+/// The My Drive folder of `mounts[index]`: a mirror folder itself; a stream root's own
+/// (`my_drive_path`), else the mirror folder of the same account, or the only mirror folder
+/// when the root is tied to no account. Throws VantrelError S2 when there is none.
+std::string my_drive_of(const std::vector<Mount>& mounts, size_t index);
 
 /// The shared-drives folders of `cloud_root` (every name variant that is a folder), at most
 /// three. Never fails.

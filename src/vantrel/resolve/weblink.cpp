@@ -198,8 +198,11 @@ class TitleFilter {
 // top-most name's item lies directly in the shortcut target of that item id instead of at the
 // top.
 struct Expected {
-  std::vector<std::string> chain;
-  std::optional<std::string> anchor;
+  std::vector<std::string> chain = {};
+  std::optional<std::string> anchor = {};
+  /// The top-most name's item lies directly in My Drive (an item of a My Drive name at the
+  /// top): the chain as a mirror folder holds it.
+  bool under_my_drive = false;
 };
 
 // One database's answer for the path.
@@ -211,8 +214,25 @@ struct Found {
 // True when the item `stable_id` has exactly the chain `expected`: its names from the bottom
 // up, then at the top either no parent at all (the forward direction's chain ends there), or,
 // with an anchor, the anchor as its parent (and not itself).
+// The chain ends at `item`: it has no parent, or one without a title.
+bool _is_top(SqliteDb& con, std::int64_t item, std::unordered_set<std::int64_t>& visited) {
+  const std::optional<std::int64_t> parent = _integer(con.query_one(PARENT_QUERY, item));
+  if (!parent || visited.contains(*parent)) return true;
+  const std::optional<SqliteRow> above = con.query_one(TITLE_QUERY, *parent);
+  return !above || above->empty() || above->front().is_null;
+}
+
+// The item `item` is My Drive: a top-most item of a My Drive name.
+bool _is_my_drive_item(SqliteDb& con, std::int64_t item,
+                       std::unordered_set<std::int64_t>& visited) {
+  if (!visited.insert(item).second) return false;
+  const std::optional<SqliteRow> title = con.query_one(TITLE_QUERY, item);
+  if (!title || title->empty() || title->front().is_null) return false;
+  return is_my_drive_name(title->front().text) && _is_top(con, item, visited);
+}
+
 bool _has_chain(SqliteDb& con, std::int64_t stable_id, const std::vector<std::string>& expected,
-                std::optional<std::int64_t> anchor) {
+                std::optional<std::int64_t> anchor, bool under_my_drive) {
   std::int64_t current = stable_id;
   std::unordered_set<std::int64_t> visited;
   for (size_t i = expected.size(); i-- > 0;) {
@@ -228,10 +248,9 @@ bool _has_chain(SqliteDb& con, std::int64_t stable_id, const std::vector<std::st
       continue;
     }
     if (anchor) return parent == anchor;
+    if (under_my_drive) return parent && _is_my_drive_item(con, *parent, visited);
     // The chain goes on above when the parent is a new item with a title.
-    if (!parent || visited.contains(*parent)) return true;
-    const std::optional<SqliteRow> above = con.query_one(TITLE_QUERY, *parent);
-    return !above || above->empty() || above->front().is_null;
+    return _is_top(con, current, visited);
   }
   return false;
 }
@@ -265,7 +284,7 @@ std::optional<std::string> _find_in(SqliteDb& con, const std::vector<Expected>& 
     bool matches = false;
     for (size_t f = 0; f < forms.size() && !matches; ++f) {
       if (forms[f].anchor && !anchors[f]) continue;  // this database lacks the target
-      matches = _has_chain(con, *stable_id, forms[f].chain, anchors[f]);
+      matches = _has_chain(con, *stable_id, forms[f].chain, anchors[f], forms[f].under_my_drive);
     }
     if (!matches) continue;
     const std::optional<SqliteRow> row = con.query_one(kRowQuery, *stable_id);
@@ -414,8 +433,16 @@ class TitleBatch {
 // names is one of `forms`, when exactly one item id has it over all databases.
 std::string _id_from_databases(MetadataDbs& open_dbs, TitleBatch& batch,
                                const std::vector<Expected>& forms, const std::string& target,
-                               const std::string& root, bool is_folder) {
+                               const std::vector<Mount>& mounts, const Mount& mount,
+                               bool is_folder) {
+  const std::string& root = mount.path;
   const std::vector<std::string>& dbs = open_dbs.paths();
+  // A mount tied to an account is answered by that account's database alone, when there is
+  // one; a mount tied to none, by the databases of the accounts it may be of.
+  const bool tied =
+      !mount.account.empty() && std::any_of(dbs.begin(), dbs.end(), [&](const std::string& db) {
+        return account_of_db(db) == mount.account;
+      });
   const std::string& last_name = forms.front().chain.back();
   std::vector<Found> found;
   std::optional<std::string> last_err;
@@ -423,6 +450,10 @@ std::string _id_from_databases(MetadataDbs& open_dbs, TitleBatch& batch,
   bool deleted = false;
   if (dbs.empty()) trace_no_metadata_dbs();
   for (size_t db = 0; db < dbs.size(); ++db) {
+    if (tied ? account_of_db(dbs[db]) != mount.account
+             : !may_belong(mounts, mount, account_of_db(dbs[db]))) {
+      continue;
+    }
     SqliteDb* con = nullptr;
     try {
       con = &open_dbs.open(db);
@@ -478,7 +509,7 @@ std::string _id_from_databases(MetadataDbs& open_dbs, TitleBatch& batch,
 
 // The forward direction's answer for `id` includes the path (for a file, its folder): the
 // address leads back here.
-bool _leads_back(MetadataDbs& dbs, const std::vector<std::string>& roots, const std::string& id,
+bool _leads_back(MetadataDbs& dbs, const std::vector<Mount>& roots, const std::string& id,
                  const std::string& target, bool is_folder) {
   if (trace::enabled()) trace::say("確認: 項目 ID " + trace::quoted(id) + " から引き直します");
   const std::string expected = is_folder ? target : sys::resolved_or_self(sys::parent(target));
@@ -488,26 +519,65 @@ bool _leads_back(MetadataDbs& dbs, const std::vector<std::string>& roots, const 
   return false;
 }
 
-// The mount root holding `target` (both resolved), the deepest when roots nest; no value when
+// The mount holding `target`, its path resolved, the deepest when mounts nest; no value when
 // none does.
-std::optional<std::string> _holding_root(const std::vector<std::string>& roots,
-                                         const std::string& target) {
-  std::optional<std::string> found;
-  for (const std::string& root : roots) {
-    const std::string resolved = sys::resolved_or_self(root);
+std::optional<Mount> _holding_mount(const std::vector<Mount>& mounts, const std::string& target) {
+  std::optional<Mount> found;
+  for (const Mount& mount : mounts) {
+    const std::string resolved = sys::resolved_or_self(mount.path);
     if (!sys::is_within(target, resolved)) continue;
-    if (!found || sys::components(resolved).size() > sys::components(*found).size()) {
-      found = resolved;
+    if (!found || sys::components(resolved).size() > sys::components(found->path).size()) {
+      found = mount;
+      found->path = resolved;
     }
   }
   return found;
 }
 
-bool _is_my_drive_folder(const std::string& root, const std::string& target) {
+// The top-level live folders of a database, as "id US title" records joined by RS: My Drive,
+// the shared drives, the targets of shortcuts (names hold no control character).
+constexpr std::string_view kTopFolders =
+    "SELECT group_concat(id || char(31) || local_title, char(30)) FROM items WHERE is_folder "
+    "AND NOT is_tombstone AND local_title IS NOT NULL AND stable_id NOT IN (SELECT "
+    "item_stable_id FROM stable_parents) AND stable_id > ?";
+
+// The item id of My Drive in the databases of the accounts `mount` may be of: the top-level
+// folder of a My Drive name, when exactly one id is
+// found.
+std::optional<std::string> _my_drive_id(MetadataDbs& dbs, const std::vector<Mount>& mounts,
+                                        const Mount& mount) {
+  std::vector<std::string> ids;
+  for (size_t db = 0; db < dbs.paths().size(); ++db) {
+    if (!may_belong(mounts, mount, account_of_db(dbs.paths()[db]))) continue;
+    try {
+      const std::optional<SqliteRow> row =
+          dbs.open(db).query_one(kTopFolders, std::numeric_limits<std::int64_t>::min());
+      if (!row || row->empty() || row->front().is_null) continue;
+      const std::string_view text = row->front().text;
+      for (size_t start = 0; start <= text.size();) {
+        size_t end = text.find('\x1e', start);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view record = text.substr(start, end - start);
+        start = end + 1;
+        const size_t cut = record.find('\x1f');
+        if (cut == std::string_view::npos || !is_my_drive_name(record.substr(cut + 1))) continue;
+        const std::string id(record.substr(0, cut));
+        if (is_item_id(id) && std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+      }
+    } catch (const SqliteError&) {
+      // a database that cannot be read names no My Drive
+    }
+  }
+  if (ids.size() != 1) return std::nullopt;
+  return ids.front();
+}
+
+// The address of My Drive opens the first mount's My Drive: that folder gives it back.
+bool _is_first_my_drive(const std::vector<Mount>& mounts, const std::string& target) {
   try {
-    return sys::same_path(sys::resolved_or_self(my_drive_path(root)), target);
+    return sys::same_path(sys::resolved_or_self(my_drive_of(mounts, 0)), target);
   } catch (const VantrelError&) {
-    return false;  // the root has none
+    return false;  // the mount has none
   }
 }
 
@@ -538,9 +608,9 @@ std::string item_web_address(std::string_view item_id, bool is_folder, std::stri
 }
 
 struct WebLookup::State {
-  std::optional<std::vector<std::string>> roots;  // found at the first path that needs them
-  std::optional<MetadataDbs> dbs;                 // listed at the first path that needs them
-  TitleBatch batch;                               // the paths' names, read once per database
+  std::optional<MountSearch> mounts;  // found at the first path that needs them
+  std::optional<MetadataDbs> dbs;     // listed at the first path that needs them
+  TitleBatch batch;                   // the paths' names, read once per database
 };
 
 WebLookup::WebLookup() : state_(std::make_unique<State>()) {}
@@ -570,22 +640,27 @@ std::string WebLookup::address(const std::string& path) {
     throw VantrelError(errors::S10_PATH_NORMALIZE, std::string(kBadTextMessage));
   }
   if (trace::enabled()) trace::say("パス: " + trace::quoted(target));
-  if (!state_->roots) state_->roots = find_cloud_roots();
-  const std::vector<std::string>& roots = *state_->roots;
-  trace_cloud_roots(roots);
+  if (!state_->mounts) state_->mounts = search_mounts();
+  const std::vector<Mount>& roots = state_->mounts->mounts;
+  trace_mounts(*state_->mounts);
   if (roots.empty()) throw VantrelError(errors::S2_DRIVE_NOT_MOUNTED, drive_not_mounted_message());
-  const std::optional<std::string> root = _holding_root(roots, target);
-  if (!root)
+  const std::optional<Mount> mount = _holding_mount(roots, target);
+  if (!mount)
     throw VantrelError(errors::S2_DRIVE_NOT_MOUNTED, std::string(kOutsideMessage) + target);
+  const std::string* root = &mount->path;
   if (trace::enabled()) trace::say("このパスを含むマウント: " + trace::quoted(*root));
 
   const std::vector<std::string> names = sys::components(target);
   const std::vector<std::string> rel(names.begin() + sys::components(*root).size(), names.end());
   const bool is_folder = sys::is_dir(target);
-  // My Drive of the first mount is what the address of My Drive opens.
-  if (_is_my_drive_folder(*root, target) &&
-      sys::same_path(*root, sys::resolved_or_self(roots.front()))) {
-    return std::string(MY_DRIVE_WEB_ADDRESS);
+  // My Drive of the first mount is what the address of My Drive opens; a mirror folder is
+  // its account's My Drive.
+  if (_is_first_my_drive(roots, target)) return std::string(MY_DRIVE_WEB_ADDRESS);
+  if (mount->is_mirror() && rel.empty()) {
+    // Another account's My Drive: its own folder's address, where its database names it.
+    if (!state_->dbs) state_->dbs.emplace();
+    const std::optional<std::string> id = _my_drive_id(*state_->dbs, roots, *mount);
+    return id ? item_web_address(*id, true, "") : std::string(MY_DRIVE_WEB_ADDRESS);
   }
 
   // The whole chain of names the item has, by where the path lies below the mount: in a
@@ -594,15 +669,16 @@ std::string WebLookup::address(const std::string& path) {
   // (My Drive among it) the names as they are.
   std::vector<Expected> forms;
   const bool verify = !(rel.size() == 2 && rel.front() == SHORTCUT_TARGETS_DIR);
-  if (!rel.empty() && rel.front() == SHORTCUT_TARGETS_DIR) {
+  if (mount->is_mirror()) {
+    forms.push_back({rel, std::nullopt, /*under_my_drive=*/true});
+  } else if (!rel.empty() && rel.front() == SHORTCUT_TARGETS_DIR) {
     if (rel.size() == 2 && is_item_id(rel[1])) return item_web_address(rel[1], is_folder, rel[1]);
     if (rel.size() > 2 && is_item_id(rel[1]))
       forms.push_back({{rel.begin() + 2, rel.end()}, rel[1]});
   } else if (!rel.empty() && is_shared_dir_name(rel.front())) {
     if (rel.size() > 1) {
       forms.push_back({rel, std::nullopt});
-      if (!is_my_drive_name(rel[1]))
-        forms.push_back({{rel.begin() + 1, rel.end()}, std::nullopt});
+      if (!is_my_drive_name(rel[1])) forms.push_back({{rel.begin() + 1, rel.end()}, std::nullopt});
     }
   } else if (!rel.empty()) {
     forms.push_back({rel, std::nullopt});
@@ -622,7 +698,7 @@ std::string WebLookup::address(const std::string& path) {
   std::string id;
   try {
     if (!state_->dbs) state_->dbs.emplace();
-    id = _id_from_databases(*state_->dbs, state_->batch, forms, target, *root, is_folder);
+    id = _id_from_databases(*state_->dbs, state_->batch, forms, target, roots, *mount, is_folder);
     if (verify && !_leads_back(*state_->dbs, roots, id, target, is_folder)) {
       throw VantrelError(errors::S4_NOT_SYNCED, std::string(kUnconfirmedMessage) + target);
     }
