@@ -85,7 +85,7 @@ TEST(WindowsDoctor, RegisteredPiecesAreOkAndEachMissingOneIsReported) {
   RunResult r = run_vantrel({"--doctor"}, windows_env(profile), tmp.path());
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   for (const std::string& line : {
-           "Drive のマウント: OK（" + profile + "\\Google Drive）",
+           "Drive のマウント: OK（" + profile + "\\Google Drive、ストリーミング、既定の場所）",
            // The database's path as the tool joins it; its age.
            std::string("メタデータ DB（1234）: OK（"),
            "リンク（vantrel:）を開くアプリ: "

@@ -20,7 +20,7 @@ namespace vantrel::testing {
 namespace {
 
 // The mounts that take the records in arrive on another branch; until then these tests skip.
-constexpr bool kRecordsLanded = false;
+constexpr bool kRecordsLanded = true;
 
 constexpr const char* kMyDriveUrl = "https://drive.google.com/drive/my-drive";
 constexpr const char* kFolderUrl = "https://drive.google.com/drive/folders/";
@@ -154,9 +154,9 @@ TEST_F(WindowsRecords, DefaultMountPointAndAMalformedValue) {
   const RunResult r = run({"--print-only", "--verbose", kMyDriveUrl});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, profile + "\\Policy drive\\My Drive\n");
-  EXPECT_NE(r.err.find("HKCU\\Software\\Google\\DriveFS\\PerAccountPreferences"), std::string::npos)
+  // The value's name, then the reason.
+  EXPECT_NE(r.err.find("PerAccountPreferences\"（JSON として読めません）"), std::string::npos)
       << r.err;
-  EXPECT_NE(r.err.find("JSON として読めません"), std::string::npos) << r.err;
 }
 
 // Mirror mode: My Drive is the folder the roots database names (in the `\\?\` form the client

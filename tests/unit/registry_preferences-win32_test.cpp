@@ -59,9 +59,7 @@ TEST(RegistryPreferencesWin32, ReadsTheClientsValues) {
   registry.set(kDriveFsPolicyKey, "DefaultMountPoint", "~\\Policy");
   const std::string accounts =
       "place C:\\ [1] " + per + "\n" + "place " + profile + "\\Folder mount [2] " + per + "\n";
-  // The path quoted with its backslashes doubled, as JSON writes it too.
-  const std::string missing =
-      "skipped " + per + ": フォルダがありません: " + json::json_string(gone) + "\n";
+  const std::string missing = "skipped " + per + ": 記録されたフォルダがありません: " + gone + "\n";
   EXPECT_EQ(read_shown(), accounts + "place " + profile + "\\Policy [4] " + kDriveFsPolicyKey +
                               "\\DefaultMountPoint\n" + missing);
 

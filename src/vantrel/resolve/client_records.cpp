@@ -177,7 +177,6 @@ constexpr std::string_view kAccountListedTwice = "2 度目の項目です（最�
 constexpr std::string_view kNotAMountPoint = "ドライブ文字でも絶対パスでもありません: ";
 constexpr std::string_view kUnsetVariable = "環境変数 %{}% が設定されていません: ";
 constexpr std::string_view kNoHome = "ホームフォルダが分かりません: ";
-constexpr std::string_view kNoFolder = "フォルダがありません: ";
 
 // A registry value as `RecordedPlace::source` names it: hive, key and value name.
 std::string _registry_source(sys::RegistryRoot root, std::string_view key, std::string_view value) {
@@ -404,7 +403,7 @@ void _read_registry_preferences(ClientRecords& out) {
     if (sys::is_dir(place.path)) {
       out.places.push_back(std::move(place));
     } else {
-      out.skipped.push_back({place.source, std::string(kNoFolder) + trace::quoted(place.path)});
+      out.skipped.push_back({place.source, std::string(kMissingFolderReason) + place.path});
     }
   }
 }
