@@ -100,7 +100,8 @@ bool marker_under(const std::string& root) {
 }
 
 TEST_F(WindowsOpeners, TerminalStartsInTheFolderAndCmdParsesNoPartOfIt) {
-  // The folder is the only one in the mount root, so it serves as My Drive. With wt on PATH
+  // The folder is the only ordinary one in a stream root (it holds the shortcut targets), so
+  // it serves as My Drive. With wt on PATH
   // the fake wt records its arguments; without it a fake cmd first on PATH records the raw
   // command line and the folder it started in. The real cmd then carries out what it was
   // given, in that folder, as the new console would, and must print the promo lines, still be
@@ -128,6 +129,7 @@ TEST_F(WindowsOpeners, TerminalStartsInTheFolderAndCmdParsesNoPartOfIt) {
     remove_all(root);
     const std::string folder = root + "\\" + on_disk;
     make_dirs(folder);
+    make_dirs(root + "\\.shortcut-targets-by-id");
     std::string wt_folder;
     for (char c : folder) wt_folder += c == ';' ? std::string("\\;") : std::string(1, c);
 

@@ -438,7 +438,7 @@ TEST(MyDriveOf, AStreamRootWithoutItsFolderTakesItsAccountsMirror) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     std::vector<Mount> mounts = c.mounts;
-    for (Mount& mount : mounts) mount.path = expand(tmp, mount.path);
+    for (Mount& mount : mounts) mount.path = expand_path(tmp, mount.path);
     if (c.expected) {
       EXPECT_EQ(my_drive_of(mounts, 0), expand_path(tmp, *c.expected));
       continue;
