@@ -1,19 +1,21 @@
 // decode_request and the JSON reader on any bytes: no crash, a request only from valid UTF-8
 // JSON with a text url and a known open mode, and an error message whenever there is none.
 // Text written by json_string always reads back as the sanitized text.
-#include <optional>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "check.h"
-#include "vantrel/run.h"
 #include "vantrel/host/protocol.h"
+#include "vantrel/json.h"
+#include "vantrel/run.h"
 #include "vantrel/sys/text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace vantrel::host;
+  using namespace vantrel::json;
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const bool valid_utf8 = vantrel::sys::utf8_sanitize(input) == input;
 

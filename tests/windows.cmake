@@ -57,13 +57,14 @@ function(vantrel_add_windows_test_binary name sources)
     VANTREL_FAKE_CMD_DIR="${VANTREL_HOST_DRIVE}${VANTREL_FAKE_CMD_DIR}"
     VANTREL_SOURCE_DIR="${VANTREL_HOST_DRIVE}${PROJECT_SOURCE_DIR}")
   add_dependencies(${name} vantrel vantrel-browser-host vantrel-link vantrel_fakes)
-  # VANTREL_TEST_DRIVE names the drive letter that the Wine prefix maps to a scratch folder;
+  # VANTREL_TEST_DRIVE names the drive letters that the Wine prefix maps to scratch folders;
   # tests that need a drive letter skip without it.
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 120 RESOURCE_LOCK vantrel_test_drive
                ENVIRONMENT "VANTREL_TEST_DRIVE=${VANTREL_TEST_DRIVE}")
 endfunction()
 
-set(VANTREL_TEST_DRIVE "" CACHE STRING "Drive letter (G) mapped to a scratch folder for the tests")
+set(VANTREL_TEST_DRIVE "" CACHE STRING
+  "Drive letters (GH) mapped to scratch folders for the tests, the first the usual one")
 vantrel_add_windows_test_binary(unit_tests "${VANTREL_UNIT_TESTS}")
 vantrel_add_windows_test_binary(e2e_tests "${VANTREL_WINDOWS_E2E_TESTS}")

@@ -10,7 +10,7 @@
 
 #include "vantrel/errors.h"
 #include "vantrel/host/host.h"
-#include "vantrel/host/json.h"
+#include "vantrel/json.h"
 #include "vantrel/openers.h"
 #include "vantrel/resolve/footprint.h"
 #include "vantrel/resolve/linux_clients.h"
@@ -598,24 +598,24 @@ std::pair<std::string, std::string> _manifest_problem(const Browser& browser,
                                                       const std::string& path) {
   const std::optional<std::string> text = sys::read_small_file(path, kMaxSmallFile);
   if (!text) return {"マニフェストを読めません（" + path + "）。" + std::string(kReinstall), {}};
-  const std::optional<host::JsonValue> json = host::parse_json(*text);
-  if (!json || json->kind != host::JsonValue::Kind::object) {
+  const std::optional<json::JsonValue> json = json::parse_json(*text);
+  if (!json || json->kind != json::JsonValue::Kind::object) {
     return {
         "マニフェストが JSON として正しくありません（" + path + "）。" + std::string(kReinstall),
         {}};
   }
-  const auto member = [&](std::string_view name) -> const host::JsonValue* {
+  const auto member = [&](std::string_view name) -> const json::JsonValue* {
     const auto it = json->members.find(std::string(name));
     return it == json->members.end() ? nullptr : &it->second;
   };
-  const host::JsonValue* name = member("name");
-  if (!name || name->kind != host::JsonValue::Kind::string || name->text != host::HOST_NAME) {
+  const json::JsonValue* name = member("name");
+  if (!name || name->kind != json::JsonValue::Kind::string || name->text != host::HOST_NAME) {
     return {"マニフェストの name が " + std::string(host::HOST_NAME) + " ではありません（" + path +
                 "）。" + std::string(kReinstall),
             {}};
   }
-  const host::JsonValue* host_path = member("path");
-  if (!host_path || host_path->kind != host::JsonValue::Kind::string || host_path->text.empty()) {
+  const json::JsonValue* host_path = member("path");
+  if (!host_path || host_path->kind != json::JsonValue::Kind::string || host_path->text.empty()) {
     return {"マニフェストに path がありません（" + path + "）。" + std::string(kReinstall), {}};
   }
   // Windows reads a relative path beside the manifest; the others want an absolute one.
@@ -636,11 +636,11 @@ std::pair<std::string, std::string> _manifest_problem(const Browser& browser,
   const std::string_view list = browser.firefox ? "allowed_extensions" : "allowed_origins";
   const std::string_view wanted =
       browser.firefox ? host::FIREFOX_EXTENSION_ID : host::CHROMIUM_EXTENSION_ORIGIN;
-  const host::JsonValue* allowed = member(list);
+  const json::JsonValue* allowed = member(list);
   const bool allows =
-      allowed && allowed->kind == host::JsonValue::Kind::array &&
-      std::any_of(allowed->items.begin(), allowed->items.end(), [&](const host::JsonValue& item) {
-        return item.kind == host::JsonValue::Kind::string && item.text == wanted;
+      allowed && allowed->kind == json::JsonValue::Kind::array &&
+      std::any_of(allowed->items.begin(), allowed->items.end(), [&](const json::JsonValue& item) {
+        return item.kind == json::JsonValue::Kind::string && item.text == wanted;
       });
   if (!allows) {
     return {"マニフェストが拡張機能を許可していません（" + std::string(list) + " に " +

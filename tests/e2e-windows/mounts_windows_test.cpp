@@ -27,7 +27,11 @@ TEST_F(WindowsMounts, MyDriveOnDriveLetterPrintsInWindowsForm) {
   struct Case {
     const char* folder;
   };
-  const Case kCases[] = {{"My Drive"}, {"マイドライブ"}};
+  // English, Japanese, and names in other languages the client gives My Drive, found through
+  // the letter's listing; Vietnamese and Korean also in their decomposed forms.
+  const Case kCases[] = {{"My Drive"},      {"マイドライブ"},         {"Meine Ablage"},
+                         {"我的云端硬盘"},  {"내 드라이브"},          {"Drive của tôi"},
+                         {"Drive của tôi"}, {"내 드라이브"}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.folder);
     make_dirs(drive / c.folder);

@@ -12,10 +12,10 @@ namespace {
 constexpr const char* kMarker = ".vantrel-test-drive";
 }  // namespace
 
-TestDrive::TestDrive() {
-  const std::string letter = sys::get_env("VANTREL_TEST_DRIVE").value_or("");
-  if (letter.size() != 1) return;
-  const std::string root = sys::drive_root(letter[0]);
+TestDrive::TestDrive(size_t which) {
+  const std::string letters = sys::get_env("VANTREL_TEST_DRIVE").value_or("");
+  if (which >= letters.size()) return;
+  const std::string root = sys::drive_root(letters[which]);
   if (!sys::is_regular_file(sys::join(root, kMarker))) return;
   root_ = root;
   clear();

@@ -1,10 +1,10 @@
-#include "vantrel/host/json.h"
+#include "vantrel/json.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace vantrel::host {
+namespace vantrel::json {
 namespace {
 
 // What goes into an answer is any path the file system holds: it must come out as one valid
@@ -76,4 +76,4 @@ TEST(Json, ReadsOnlyStrictJson) {
 }
 
 }  // namespace
-}  // namespace vantrel::host
+}  // namespace vantrel::json

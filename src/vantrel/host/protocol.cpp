@@ -2,11 +2,16 @@
 
 #include <cstring>
 
+#include "vantrel/json.h"
 #include "vantrel/sys/text.h"
 
 namespace vantrel::host {
 
 namespace {
+
+using json::json_string;
+using json::JsonValue;
+using json::parse_json;
 
 constexpr std::string_view kTooLong = "メッセージが長すぎます（上限 1 MiB）。";
 constexpr std::string_view kCutShort = "メッセージが途中で終わっています。";

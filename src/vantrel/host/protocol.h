@@ -1,6 +1,6 @@
 // The native-messaging protocol of the browser host: one framed request in, one framed answer
 // out. A frame is a 32-bit length in this machine's byte order, then that many bytes of UTF-8
-// JSON (read by `host/json`).
+// JSON (read by `json`).
 #pragma once
 
 #include <cstddef>
@@ -11,7 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "vantrel/host/json.h"
 #include "vantrel/resolve/result.h"
 #include "vantrel/run.h"
 

@@ -4,6 +4,7 @@
 // `--doctor` all ask this file.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,9 +63,57 @@ size_t count_accounts();
 /// The roots database (`root_preference_sqlite.db`) at `db_path`.
 void _read_root_preferences(const std::string& db_path, ClientRecords& out);
 
-/// Windows: `PerAccountPreferences` and `DefaultMountPoint` from the registry. Nothing
-/// elsewhere.
+/// Windows: `PerAccountPreferences` and `DefaultMountPoint` from the registry (below). Adds
+/// only places that are folders now; one that is not is skipped here, with its path, so the
+/// composer's own check finds none missing. Nothing elsewhere.
 void _read_registry_preferences(ClientRecords& out);
+
+// ---- The registry's values as text (the pure part of `_read_registry_preferences`) -------
+
+/// One entry of `PerAccountPreferences`.
+struct AccountPreference {
+  std::string account;           ///< its `key`: the account folder's name
+  std::string mount_point_path;  ///< as written; empty when the entry names none
+};
+
+/// The entries of a `PerAccountPreferences` JSON text
+/// (`{"per_account_preferences":[{"key":…,"value":{"mount_point_path":…,…}},…]}`), in order.
+/// Unknown members are ignored. A text that is no such JSON, an entry without a usable `key`
+/// (a folder's name), one whose `value` or `mount_point_path` has another type, and a later
+/// entry of an account already listed are skipped, each said in `skipped` under `source`.
+std::vector<AccountPreference> _parse_account_preferences(std::string_view json,
+                                                          std::string_view source,
+                                                          std::vector<SkippedRecord>& skipped);
+
+/// A mount point as the registry holds it, made a path in Windows form: a drive letter, with
+/// or without colon and backslash, gives its root ("H:\"); an absolute path (a letter's, or
+/// `\\server\share`) gives itself with `/` made `\`, a `\\?\` prefix dropped and no trailing
+/// backslash. Blanks around it are ignored. No value for anything else (a relative path).
+std::optional<std::string> _mount_point_path(std::string_view text);
+
+/// Reads an environment variable: its value, or no value when it is unset.
+using EnvLookup = std::function<std::optional<std::string>(std::string_view)>;
+
+/// `DefaultMountPoint`'s text with a leading `~` (alone or before a separator) made `home`
+/// and each `%NAME%` the variable's value from `env`; a `%` without a closing one stays as
+/// written. No value, and `reason` set, when a variable is unset or `~` meets an empty `home`.
+std::optional<std::string> _expand_mount_point(std::string_view text, std::string_view home,
+                                               const EnvLookup& env, std::string& reason);
+
+/// A registry value's text and where it was read.
+struct RegistryText {
+  std::string text;
+  std::string source;
+};
+
+/// The places the registry's values name, not checked on disk, in order: each account's own
+/// mount point (a stream root tied to that account), then `DefaultMountPoint`'s, tied to the
+/// one account whose entry names none, untied when several or none do (each of them has a
+/// mount point of its own, and which one took the default the values do not say). Values
+/// that cannot be used are said in `out.skipped`.
+void _registry_places(const std::optional<RegistryText>& per_account,
+                      const std::optional<RegistryText>& default_mount, std::string_view home,
+                      const EnvLookup& env, ClientRecords& out);
 
 /// macOS: the `com.google.drivefs.settings` preferences (managed, the user's, the machine's).
 /// Nothing elsewhere.

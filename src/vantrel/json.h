@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace vantrel::host {
+namespace vantrel::json {
 
 /// The deepest nesting of arrays and objects the reader accepts.
 inline constexpr size_t MAX_DEPTH = 64;
@@ -31,4 +31,4 @@ std::optional<JsonValue> parse_json(std::string_view text);
 /// A JSON string literal for `text`; invalid UTF-8 in it is written as U+FFFD.
 std::string json_string(std::string_view text);
 
-}  // namespace vantrel::host
+}  // namespace vantrel::json

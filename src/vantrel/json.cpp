@@ -1,8 +1,8 @@
-#include "vantrel/host/json.h"
+#include "vantrel/json.h"
 
 #include "vantrel/sys/text.h"
 
-namespace vantrel::host {
+namespace vantrel::json {
 
 namespace {
 
@@ -256,4 +256,4 @@ std::string json_string(std::string_view text) {
   return out + "\"";
 }
 
-}  // namespace vantrel::host
+}  // namespace vantrel::json
