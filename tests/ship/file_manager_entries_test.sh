@@ -130,6 +130,19 @@ desktop_env=(env -u WAYLAND_DISPLAY -u XDG_SESSION_TYPE "HOME=$drive_home" "DISP
   "PATH=$work/bin:/usr/bin:/bin" "VANTREL_FAKE_LOG=$work/fake.log")
 clipboard() { "${desktop_env[@]}" timeout 5 xclip -o -selection clipboard 2>/dev/null; }
 sentinel='(not copied)'
+# The clipboard after a copy. xclip's first process ends once it has the text, and the process
+# it leaves behind claims the selection on its first request to the X server: on a busy
+# machine that can come a moment after the entry has ended. Asked again, a few times, while it
+# still holds the sentinel.
+copied() {
+  local text i
+  for i in $(seq 30); do
+    text=$(clipboard)
+    [ "$text" != "$sentinel" ] && break
+    sleep 0.1
+  done
+  printf '%s' "$text"
+}
 
 # fake_escape TEXT: TEXT as the recording programs write it (backslash, tab, line feed escaped).
 fake_escape() {
@@ -153,6 +166,13 @@ run_entry() {
   local dir=$1
   shift
   printf '%s' "$sentinel" | "${desktop_env[@]}" xclip -selection clipboard -in >/dev/null 2>&1
+  # The same late claim (see copied): the sentinel is read back before the entry runs, so that
+  # it cannot take the selection from the entry's copy.
+  local i
+  for i in $(seq 30); do
+    [ "$(clipboard)" = "$sentinel" ] && break
+    sleep 0.1
+  done
   rm -f "$work/fake.log"
   status=0
   (cd "$dir" && "${desktop_env[@]}" "$@" </dev/null >"$work/out" 2>"$work/err") || status=$?
@@ -206,7 +226,7 @@ check_run() {
   fi
   check_eq "$label: the addresses on standard output" "$joined" "$out"
   if [ "$verb" = copy ]; then
-    check_eq "$label: the clipboard holds the addresses in order" "$joined" "$(clipboard)"
+    check_eq "$label: the clipboard holds the addresses in order" "$joined" "$(copied)"
     check_eq "$label: no browser" "" "$(opened)"
     if ((${#expected[@]} == 1)); then
       body="Google ドライブのリンクをコピーしました: ${expected[0]}"
