@@ -16,8 +16,8 @@ bool is_wsl();
 
 /// A Windows drive's root mounted in Linux.
 struct WindowsDriveMount {
-  char letter = 'C';       ///< the drive's letter, upper case
-  std::string mount_point; ///< the Linux folder it is mounted at ("/mnt/g", or wherever)
+  char letter = 'C';        ///< the drive's letter, upper case
+  std::string mount_point;  ///< the Linux folder it is mounted at ("/mnt/g", or wherever)
 };
 
 /// The drive roots that the mount table shows mounted, in its order, one per letter (the first
@@ -44,5 +44,21 @@ std::string drive_mount_root();
 /// The command that mounts the drive `letter` where WSL would, for a message:
 /// "sudo mkdir -p /mnt/g && sudo mount -t drvfs G: /mnt/g".
 std::string mount_command(char letter);
+
+// ---- The pure parts, on a given table (exposed for tests) ----------------------------------
+
+struct MountEntry;
+
+/// The drive roots among `table`'s entries (`windows_drive_mounts`).
+std::vector<WindowsDriveMount> _drive_mounts_in(const std::vector<MountEntry>& table);
+
+/// `windows_path_of` and `linux_path_of` over the given drives.
+std::optional<std::string> _windows_path_in(const std::vector<WindowsDriveMount>& drives,
+                                            std::string_view linux_path);
+std::optional<std::string> _linux_path_in(const std::vector<WindowsDriveMount>& drives,
+                                          std::string_view windows_path);
+
+/// `drive_mount_root` over the given drives and `[automount] root`'s value (empty: not set).
+std::string _mount_root_of(const std::vector<WindowsDriveMount>& drives, std::string root);
 
 }  // namespace vantrel::sys
