@@ -112,6 +112,13 @@ void MetadataDb::close() {
 
 void MetadataDb::exec(const std::string& sql) { _exec(db_, sql); }
 
+void MetadataDb::copy_as_killed(const std::string& path, const std::string& shm) const {
+  fs::create_directories(fs::path(path).parent_path());
+  fs::copy_file(path_, path, fs::copy_options::overwrite_existing);
+  fs::copy_file(path_ + "-wal", path + "-wal", fs::copy_options::overwrite_existing);
+  if (!shm.empty()) write_file(path + "-shm", shm);
+}
+
 std::int64_t MetadataDb::add(const Item& item) {
   const std::int64_t stable_id = next_stable_id_;
   next_stable_id_ += 3;

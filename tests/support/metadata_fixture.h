@@ -58,6 +58,10 @@ class MetadataDb {
   void exec(const std::string& sql);
   /// Closes the database; files stay as the journal mode leaves them. Idempotent.
   void close();
+  /// Copies the open WAL database to `path` as a writer killed now leaves it: the main file
+  /// and its -wal, whose frames are never checkpointed into it, and a -shm holding `shm`
+  /// (none when empty: a -shm never written or already removed).
+  void copy_as_killed(const std::string& path, const std::string& shm) const;
 
   const std::string& path() const { return path_; }
   sqlite3* handle() const { return db_; }

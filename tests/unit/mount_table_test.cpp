@@ -61,5 +61,39 @@ TEST(ParseMountTable, MalformedLinesArePassedOverAndTheOthersKeptInOrder) {
   EXPECT_EQ(entries[1].mount_point, "/last");
 }
 
+// The deepest mount above a path decides: a Windows drive's folder mounted from Linux's own
+// disk shares its maps; a Linux folder mounted inside a Windows drive's does too.
+TEST(SharesNoMaps, TheDeepestMountAboveThePathDecides) {
+  const std::vector<MountEntry> table = parse_mount_table(
+      "1 0 8:1 / / rw - ext4 /dev/sdc rw\n"
+      "2 1 0:50 / /mnt/c rw - 9p C:\\134 rw,aname=drvfs;path=C:\\134;uid=1000\n"
+      "3 2 8:1 /x /mnt/c/Users/me/linux rw - ext4 /dev/sdc rw\n"
+      "4 1 0:51 / /mnt/d rw - drvfs D:\\ rw\n"
+      "5 1 0:52 / /mnt/e rw - virtiofs drvfsE rw\n"
+      "6 1 0:53 / /mnt/share rw - virtiofs myshare rw\n"
+      "7 1 0:54 / /mnt/wslg rw - 9p none rw,aname=wslg\n"
+      "8 1 0:55 / /mnt/c2 rw - tmpfs none rw\n");
+  struct Case {
+    const char* path;
+    bool expected;
+  };
+  const Case kCases[] = {
+      {"/mnt/c/Users/me/AppData/db", true},
+      {"/mnt/c", true},
+      {"/mnt/c/Users/me/linux/db", false},
+      {"/mnt/c2/db", false},  // a name that only begins as the mount point does
+      {"/mnt/d/db", true},
+      {"/mnt/e/db", true},
+      {"/mnt/share/db", false},
+      {"/mnt/wslg/db", true},
+      {"/home/me/db", false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(shares_no_maps(table, c.path), c.expected);
+  }
+  EXPECT_FALSE(shares_no_maps({}, "/mnt/c/db"));
+}
+
 }  // namespace
 }  // namespace vantrel::sys

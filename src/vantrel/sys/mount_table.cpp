@@ -4,6 +4,8 @@
 #include <optional>
 
 #include "vantrel/sys/fs.h"
+#include "vantrel/sys/path_compare.h"
+#include "vantrel/sys/wsl.h"
 
 namespace vantrel::sys {
 
@@ -77,6 +79,36 @@ const std::vector<MountEntry>& mount_table() {
     return text ? parse_mount_table(*text) : std::vector<MountEntry>{};
   }();
   return table;
+}
+
+const MountEntry* holding_mount(const std::vector<MountEntry>& table, std::string_view path) {
+  const MountEntry* found = nullptr;
+  std::size_t depth = 0;
+  for (const MountEntry& entry : table) {
+    if (!is_within(path, entry.mount_point)) continue;
+    const std::size_t entry_depth = components(entry.mount_point).size();
+    // A later mount on the same point hides the earlier one.
+    if (found == nullptr || entry_depth >= depth) {
+      found = &entry;
+      depth = entry_depth;
+    }
+  }
+  return found;
+}
+
+bool shares_no_maps(const std::vector<MountEntry>& table, std::string_view path) {
+  const MountEntry* entry = holding_mount(table, path);
+  if (entry == nullptr) return false;
+  if (entry->fstype == "9p" || entry->fstype == "drvfs") return true;
+  return entry->fstype == "virtiofs" && entry->source.starts_with("drvfs");
+}
+
+bool shares_no_maps(std::string_view path) {
+  // Only Linux under Windows mounts such file systems for its own files' sake; elsewhere the
+  // table is not even read.
+  if (!is_wsl()) return false;
+  const std::vector<MountEntry>& table = mount_table();
+  return !table.empty() && shares_no_maps(table, resolved_or_self(path));
 }
 
 }  // namespace vantrel::sys

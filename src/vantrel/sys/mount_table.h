@@ -26,6 +26,20 @@ std::vector<MountEntry> parse_mount_table(std::string_view text);
 /// where the system has no such table (macOS, Windows) or it cannot be read.
 const std::vector<MountEntry>& mount_table();
 
+/// The entry of `table` mounted deepest above `path` (an absolute path, compared name by name):
+/// the file system that holds it. Null when none does.
+const MountEntry* holding_mount(const std::vector<MountEntry>& table, std::string_view path);
+
+/// Whether the file system holding `path` in `table` cannot share a file's memory map with
+/// other processes: a Windows drive seen from Linux under Windows, across the virtual
+/// machine's boundary (`9p`, `drvfs`, or `virtiofs` with a `drvfs` source). False for a path
+/// on no listed file system.
+bool shares_no_maps(const std::vector<MountEntry>& table, std::string_view path);
+
+/// The same in this process's table, for `path` with its links resolved as far as it exists;
+/// asked only under Windows (`is_wsl`), false elsewhere without reading the table.
+bool shares_no_maps(std::string_view path);
+
 /// The file the table is read from: /proc/self/mountinfo. A program of the test build links
 /// its own definition before the library's, to read a fixture's table instead.
 std::string mount_table_file();

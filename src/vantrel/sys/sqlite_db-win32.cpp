@@ -10,6 +10,9 @@ namespace vantrel::sys {
 
 void _guard_sqlite_opens() {}
 
+// Windows maps its own drives' files as it shares them: the usual open serves.
+const char* _no_shared_memory_vfs() { return nullptr; }
+
 std::optional<std::string> _read_file_head(std::string_view path, size_t size) {
   if (!sys::is_regular_file(path)) return std::nullopt;
   std::ifstream in(sys::to_path(path), std::ios::binary);

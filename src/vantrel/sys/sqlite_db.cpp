@@ -5,6 +5,7 @@
 #include <new>
 
 #include "vantrel/sys/fs.h"
+#include "vantrel/sys/mount_table.h"
 
 namespace vantrel::sys {
 
@@ -20,7 +21,7 @@ bool _is_wal_database(std::string_view path) {
 
 }  // namespace
 
-std::string sqlite_read_only_uri(std::string_view path) {
+std::string sqlite_read_only_uri(std::string_view path, bool without_shared_memory) {
   std::string uri = "file:";
   for (char c : path) {
     switch (c) {
@@ -41,17 +42,23 @@ std::string sqlite_read_only_uri(std::string_view path) {
   // Reading a WAL database without its -wal and -shm files would create both beside it.
   // The client is not running then, so the main file is complete and can be read as is.
   const std::string base(path);
-  if (_is_wal_database(path) && (!sys::exists(base + "-wal") || !sys::exists(base + "-shm"))) {
+  if (_is_wal_database(path) &&
+      (!sys::exists(base + "-wal") || (!without_shared_memory && !sys::exists(base + "-shm")))) {
     uri += "&immutable=1";
   }
   return uri;
 }
 
 SqliteDb SqliteDb::open_read_only(std::string_view path) {
+  return open_read_only(path, shares_no_maps(path));
+}
+
+SqliteDb SqliteDb::open_read_only(std::string_view path, bool without_shared_memory) {
   _guard_sqlite_opens();
+  const char* vfs = without_shared_memory ? _no_shared_memory_vfs() : nullptr;
   sqlite3* db = nullptr;
-  const std::string uri = sqlite_read_only_uri(path);
-  const int rc = sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+  const std::string uri = sqlite_read_only_uri(path, vfs != nullptr);
+  const int rc = sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, vfs);
   if (rc != SQLITE_OK) {
     std::string message = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     sqlite3_close_v2(db);

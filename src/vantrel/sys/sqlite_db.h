@@ -37,8 +37,9 @@ using SqliteRow = std::vector<SqliteValue>;
 
 /// The URI that opens `path` read-only and never creates it: "file:" + the path with "%", "?"
 /// and "#" escaped + "?mode=ro". A database in WAL mode whose "-wal" or "-shm" file is missing
-/// gets "&immutable=1" as well, so that reading it creates neither file.
-std::string sqlite_read_only_uri(std::string_view path);
+/// gets "&immutable=1" as well, so that reading it creates neither file; read
+/// `without_shared_memory`, only a missing "-wal" does (the "-shm" is never opened then).
+std::string sqlite_read_only_uri(std::string_view path, bool without_shared_memory = false);
 
 /// A read-only connection, closed when the handle goes away (on every way out of a scope).
 /// Waits up to 5 seconds on a lock held by another process before a statement fails. Never
@@ -46,8 +47,14 @@ std::string sqlite_read_only_uri(std::string_view path);
 /// -journal): that file cannot be opened, and SQLite says so.
 class SqliteDb {
  public:
-  /// Opens the database at `path` through `sqlite_read_only_uri`. Throws SqliteError.
+  /// Opens the database at `path` through `sqlite_read_only_uri`, without shared memory where
+  /// the file system cannot share its maps (`shares_no_maps`). Throws SqliteError.
   static SqliteDb open_read_only(std::string_view path);
+  /// The same, saying whether to read without shared memory: then the WAL's committed frames
+  /// are read into this process's memory, no file is written, created or deleted (the
+  /// "-shm" is not even opened) and no lock is taken that another process could meet
+  /// (POSIX; elsewhere the usual open).
+  static SqliteDb open_read_only(std::string_view path, bool without_shared_memory);
 
   SqliteDb(SqliteDb&& other) noexcept;
   SqliteDb& operator=(SqliteDb&& other) noexcept;
@@ -89,6 +96,10 @@ class SqliteDb {
 /// is a regular file or a folder (POSIX; nothing to do on Windows). Called by
 /// `SqliteDb::open_read_only`; idempotent.
 void _guard_sqlite_opens();
+
+/// The name of the registered VFS that reads without shared memory and takes no lock; null
+/// where there is none (Windows). Registers it the first time; never the default VFS.
+const char* _no_shared_memory_vfs();
 
 /// The first `size` bytes of the regular file at `path` (fewer when it is shorter); no value
 /// when it is no regular file or cannot be read. Never waits on a FIFO.
