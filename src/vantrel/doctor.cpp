@@ -25,6 +25,7 @@
 #include "vantrel/sys/registry.h"
 #include "vantrel/sys/sqlite_db.h"
 #include "vantrel/sys/text.h"
+#include "vantrel/sys/wsl.h"
 #include "vantrel/sys/xattr.h"
 
 namespace vantrel::doctor {
@@ -101,16 +102,75 @@ void _check_mounts(std::vector<Check>& checks, const resolve::MountSearch& searc
   if (roots.empty()) {
     std::string text =
         "見つかりません（探した場所: " + _listed(resolve::mount_search_places()) + "）。";
-    text += kMacos || kWindows
-                ? "Google Drive for Desktop をインストールして起動し、サインインしてください: " +
-                      std::string(resolve::DRIVE_DOWNLOAD_URL)
-                : std::string("Drive を ~/Google Drive か ~/My Drive にマウントしてください");
+    if (search.windows.searched) {
+      text += resolve::drive_not_mounted_message(search);
+    } else {
+      text += kMacos || kWindows
+                  ? "Google Drive for Desktop をインストールして起動し、サインインしてください: " +
+                        std::string(resolve::DRIVE_DOWNLOAD_URL)
+                  : std::string("Drive を ~/Google Drive か ~/My Drive にマウントしてください");
+    }
     checks.push_back({"Drive のマウント", Severity::essential, text});
     return;
   }
   for (size_t i = 0; i < roots.size(); ++i) {
     checks.push_back({_numbered("Drive のマウント", i, roots.size()), Severity::ok,
                       _ok(roots[i].path + "、" + resolve::mount_description(roots[i]))});
+  }
+}
+
+constexpr std::string_view kWslLabel = "WSL";
+constexpr std::string_view kWslDetected =
+    "Windows 上の Linux です。マウントされた Windows のドライブ: ";
+constexpr std::string_view kWslNoDrive =
+    "Windows 上の Linux ですが、Windows のドライブが 1 つもマウントされていません。"
+    "Drive のドライブ（通常は G:）をマウントしてください: ";
+constexpr std::string_view kWslDriveFsLabel = "Windows の DriveFS フォルダ";
+constexpr std::string_view kWslNoDriveFs =
+    "見つかりません（探した場所: {}）。Windows 側で Google Drive for Desktop "
+    "をインストールしてサインインしてください";
+constexpr std::string_view kWslNoCDrive = "C: がマウントされていないので探せません";
+constexpr std::string_view kWslLetterLabel = "Windows のドライブ ";
+constexpr std::string_view kWslLetterNotMounted =
+    "Drive の記録にありますが、WSL にマウントされていません。マウントするには: ";
+
+// Linux under Windows: the drive letters mounted and where, the Windows users' DriveFS
+// folders, and each letter the client's records name that WSL has not mounted.
+void _check_wsl(std::vector<Check>& checks, const resolve::MountSearch& search) {
+  if constexpr (kMacos || kWindows) return;
+  if (!sys::is_wsl()) return;
+  std::vector<std::string> drives;
+  for (const sys::WindowsDriveMount& drive : sys::windows_drive_mounts()) {
+    drives.push_back(std::string(1, drive.letter) + ": → " + drive.mount_point);
+  }
+  if (drives.empty()) {
+    checks.push_back({std::string(kWslLabel), Severity::warning,
+                      std::string(kWslNoDrive) + sys::mount_command('G')});
+  } else {
+    checks.push_back(
+        {std::string(kWslLabel), Severity::ok, std::string(kWslDetected) + _listed(drives)});
+  }
+  const resolve::WindowsProfiles profiles = resolve::windows_profiles();
+  std::vector<std::string> folders;
+  for (const resolve::WindowsProfile& profile : profiles.profiles) {
+    if (!profile.drivefs.empty()) folders.push_back(profile.user + ": " + profile.drivefs);
+  }
+  if (!folders.empty()) {
+    checks.push_back({std::string(kWslDriveFsLabel), Severity::ok, _ok(_listed(folders))});
+  } else if (profiles.users.empty()) {
+    checks.push_back({std::string(kWslDriveFsLabel), Severity::warning, std::string(kWslNoCDrive)});
+  } else {
+    std::string text(kWslNoDriveFs);
+    text.replace(text.find("{}"), 2, _join_all(profiles.users, "*/AppData/Local/Google/DriveFS"));
+    checks.push_back({std::string(kWslDriveFsLabel), Severity::warning, text});
+  }
+  std::string named;
+  for (const resolve::SkippedRecord& skipped : search.skipped) {
+    const char letter = skipped.unmounted_letter;
+    if (letter == 0 || named.find(letter) != std::string::npos) continue;
+    named += letter;
+    checks.push_back({std::string(kWslLetterLabel) + letter + ":", Severity::warning,
+                      std::string(kWslLetterNotMounted) + sys::mount_command(letter)});
   }
 }
 
@@ -193,9 +253,10 @@ std::string _age_of(const std::string& path) {
 bool _check_databases(std::vector<Check>& checks, const std::vector<resolve::Mount>& mounts) {
   const std::vector<std::string> dbs = resolve::find_metadata_dbs();
   // Google offers Drive for desktop, and so the databases, for macOS and Windows only.
-  const Severity missing = kMacos || kWindows ? Severity::essential : Severity::warning;
+  const bool client_here = kMacos || kWindows || sys::is_wsl();
+  const Severity missing = client_here ? Severity::essential : Severity::warning;
   if (dbs.empty()) {
-    if constexpr (kMacos || kWindows) {
+    if (client_here) {
       checks.push_back({"メタデータ DB", missing,
                         "見つかりません（探した場所: " + resolve::metadata_search_place() + "）。" +
                             std::string(kStartClient)});
@@ -806,6 +867,7 @@ std::string age_text(std::chrono::seconds age) {
 std::vector<Check> run_checks() {
   std::vector<Check> checks;
   const resolve::MountSearch search = resolve::search_mounts(/*every_record=*/true);
+  _check_wsl(checks, search);
   _check_mounts(checks, search);
   _check_databases(checks, search.mounts);
   _check_linux_clients(checks, search.mounts.empty());

@@ -84,7 +84,8 @@ ResolveResult resolve_parsed(const urlparse::ParsedDriveUrl& parsed, bool allow_
     LinuxFind linux =
         find_in_linux_clients(parsed.is_my_drive_root ? std::nullopt : parsed.item_id);
     if (linux.found) return _found(std::move(*linux.found));
-    if (!linux.any) throw VantrelError(errors::S2_DRIVE_NOT_MOUNTED, drive_not_mounted_message());
+    if (!linux.any)
+      throw VantrelError(errors::S2_DRIVE_NOT_MOUNTED, drive_not_mounted_message(search));
     trace::say("結果: どの方法でも見つかりませんでした");
     throw VantrelError(linux.read_failed ? errors::S9_DB_ERROR : errors::S4_NOT_SYNCED,
                        _with_reasons(std::string(kNotOnLinuxClientsMessage), linux.why_not));

@@ -1,6 +1,7 @@
 #include "vantrel/resolve/client_records.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <iterator>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "vantrel/sys/registry.h"
 #include "vantrel/sys/sqlite_db.h"
 #include "vantrel/sys/text.h"
+#include "vantrel/sys/wsl.h"
 #include "vantrel/trace.h"
 
 namespace vantrel::resolve {
@@ -29,10 +31,29 @@ constexpr std::string_view kUnreadableReason = "読めません: ";
 constexpr std::string_view kNoColumnReason = "roots 表に必要な列がありません: ";
 constexpr std::string_view kNoPathReason = "フォルダの場所が記録されていません";
 constexpr std::string_view kMissingFolderReason = "記録されたフォルダがありません: ";
+constexpr std::string_view kUnreachableReason = "WSL からは見えない場所です: ";
+// {} is the drive letter; the command that mounts it follows.
+constexpr std::string_view kUnmountedReason =
+    "記録されたドライブ {}: が WSL にマウントされていません。 マウントするには: ";
+constexpr std::string_view kProfileUnreadableReason = "このユーザーのフォルダを読めません";
+// Profiles every Windows has that belong to no user.
+constexpr std::array<std::string_view, 4> kNotUserProfiles = {"Public", "Default", "Default User",
+                                                              "All Users"};
+constexpr std::string_view kUsersFolder = "Users";
+constexpr std::string_view kLocalAppData = "AppData/Local";
+
+std::string _unmounted_reason(char letter) {
+  std::string reason(kUnmountedReason);
+  reason.replace(reason.find("{}"), 2, std::string(1, letter));
+  return reason + sys::mount_command(letter);
+}
 
 // A table's column names joined with "/"; NULL for a missing table.
 constexpr std::string_view kColumns = "SELECT group_concat(name, '/') FROM pragma_table_info(?)";
 constexpr std::string_view kMountPoint = "SELECT last_mount_point FROM media WHERE media_id = ?";
+
+bool _is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool _is_separator(char c) { return c == '\\' || c == '/'; }
 
 // The client writes Win32 paths in their long form ("\\?\C:\...", "\\?\UNC\server\share\...").
 std::string _without_long_prefix(std::string_view path) {
@@ -48,35 +69,74 @@ std::string _text(const SqliteRow& row, size_t column) {
 }
 
 // The row's folder: its last seen absolute path, else its path below its medium's mount
-// point; the first of them that is a folder, or the first named when none is.
+// point; the first of them that is a folder, or the first named when none is. Each is made
+// a local path by `local`; one that cannot be is kept apart, with its letter when it has one.
 struct RowPlace {
   std::string path;
   bool exists = false;
+  std::string unreachable;  // the first recorded path that has no local form
+  char letter = 0;          // its drive letter, when it is on one
 };
 
 RowPlace _row_place(SqliteDb& db, const std::string& last_seen, const std::string& root_path,
-                    const std::string& media_id) {
+                    const std::string& media_id, const LocalPath& local) {
+  RowPlace place;
   std::vector<std::string> candidates;
+  // The recorded path made local; no value, noted in `place`, when it has no local form.
+  const auto localized = [&](std::string recorded) -> std::optional<std::string> {
+    if (!local) return recorded;
+    if (std::optional<std::string> path = local(recorded)) return path;
+    if (place.unreachable.empty()) {
+      place.unreachable = recorded;
+      if (recorded.size() >= 2 && _is_letter(recorded[0]) && recorded[1] == ':') {
+        place.letter = static_cast<char>(recorded[0] & ~0x20);
+      }
+    }
+    return std::nullopt;
+  };
   if (!last_seen.empty()) {
-    std::string seen = _without_long_prefix(last_seen);
-    if (sys::is_dir(seen)) return {std::move(seen), true};  // the medium is not read
-    candidates.push_back(std::move(seen));
+    if (std::optional<std::string> seen = localized(_without_long_prefix(last_seen))) {
+      if (sys::is_dir(*seen)) return {std::move(*seen), true, {}, 0};  // the medium is not read
+      candidates.push_back(std::move(*seen));
+    }
   }
   if (!root_path.empty() && !media_id.empty()) {
     try {
       const std::optional<SqliteRow> media = db.query_one(kMountPoint, media_id);
       const std::string mount_point = media ? _text(*media, 0) : std::string();
       if (!mount_point.empty()) {
-        candidates.push_back(sys::join(_without_long_prefix(mount_point), root_path));
+        std::string recorded = _without_long_prefix(mount_point);
+        // A Windows path recorded elsewhere is joined as Windows joins it.
+        if (local && !recorded.empty() && !_is_separator(recorded.back())) recorded += '\\';
+        recorded = local ? recorded + root_path : sys::join(recorded, root_path);
+        if (std::optional<std::string> path = localized(std::move(recorded))) {
+          candidates.push_back(std::move(*path));
+        }
       }
     } catch (const SqliteError&) {
       // no media table, or no such column: the last seen path alone
     }
   }
   for (const std::string& candidate : candidates) {
-    if (sys::is_dir(candidate)) return {candidate, true};
+    if (sys::is_dir(candidate)) return {candidate, true, {}, 0};
   }
-  return {candidates.empty() ? std::string() : candidates.front(), false};
+  if (!candidates.empty()) place.path = candidates.front();
+  return place;
+}
+
+}  // namespace
+
+namespace {
+
+// `base` joined with the names of `relative` ("a/b") a name at a time, so that the path has
+// the platform's separators throughout.
+std::string _join_names(std::string dir, std::string_view relative) {
+  for (size_t start = 0; start <= relative.size();) {
+    const size_t end = std::min(relative.find('/', start), relative.size());
+    dir = sys::join(dir, relative.substr(start, end - start));
+    start = end + 1;
+  }
+  return dir;
 }
 
 }  // namespace
@@ -85,14 +145,62 @@ std::string drivefs_dir() {
   if (sys::kPlatform == sys::Platform::macos) return home_path(MACOS_DRIVEFS_DIR);
   std::string local = sys::get_env("LOCALAPPDATA").value_or("");
   if (local.empty()) local = sys::join(sys::join(_home(), "AppData"), "Local");
-  // Joined a name at a time, so that the path has the platform's separators throughout.
-  std::string dir = std::move(local);
-  for (size_t start = 0; start <= WINDOWS_DRIVEFS_DIR.size();) {
-    const size_t end = std::min(WINDOWS_DRIVEFS_DIR.find('/', start), WINDOWS_DRIVEFS_DIR.size());
-    dir = sys::join(dir, WINDOWS_DRIVEFS_DIR.substr(start, end - start));
-    start = end + 1;
+  return _join_names(std::move(local), WINDOWS_DRIVEFS_DIR);
+}
+
+WindowsProfiles windows_profiles() {
+  WindowsProfiles found;
+  if (!sys::is_wsl()) return found;
+  std::optional<std::string> c_drive;
+  for (const sys::WindowsDriveMount& drive : sys::windows_drive_mounts()) {
+    if (drive.letter == 'C') c_drive = drive.mount_point;
   }
-  return dir;
+  if (!c_drive) return found;
+  found.users = sys::join(*c_drive, kUsersFolder);
+  const std::string& users = found.users;
+  std::vector<sys::DirEntry> entries = sys::list_dir(users).value_or(std::vector<sys::DirEntry>{});
+  std::sort(entries.begin(), entries.end(),
+            [](const sys::DirEntry& a, const sys::DirEntry& b) { return a.name < b.name; });
+  for (const sys::DirEntry& entry : entries) {
+    // Windows compares these names without regard to case.
+    const bool not_a_user =
+        std::any_of(kNotUserProfiles.begin(), kNotUserProfiles.end(), [&](std::string_view name) {
+          return sys::ascii_lower(entry.name) == sys::ascii_lower(name);
+        });
+    if (!entry.is_dir || not_a_user || entry.name.starts_with('.')) continue;
+    WindowsProfile profile{entry.name, sys::join(users, entry.name), {}};
+    // Another user's profile is usually closed to this one.
+    if (!sys::list_dir(profile.home)) {
+      found.skipped.push_back({profile.home, std::string(kProfileUnreadableReason)});
+      continue;
+    }
+    const std::string drivefs =
+        _join_names(_join_names(profile.home, kLocalAppData), WINDOWS_DRIVEFS_DIR);
+    if (sys::is_dir(drivefs)) profile.drivefs = drivefs;
+    found.profiles.push_back(std::move(profile));
+  }
+  return found;
+}
+
+std::vector<std::string> drivefs_dirs() {
+  std::vector<std::string> dirs{drivefs_dir()};
+  if (sys::is_dir(dirs.front()) || !sys::is_wsl()) return dirs;
+  for (WindowsProfile& profile : windows_profiles().profiles) {
+    if (!profile.drivefs.empty()) dirs.push_back(std::move(profile.drivefs));
+  }
+  return dirs;
+}
+
+ClientRecords read_windows_records(const WindowsProfiles& profiles) {
+  ClientRecords records;
+  records.skipped = profiles.skipped;
+  const LocalPath local = [](std::string_view path) { return sys::linux_path_of(path); };
+  for (const WindowsProfile& profile : profiles.profiles) {
+    if (profile.drivefs.empty()) continue;
+    const std::string roots_db = sys::join(profile.drivefs, ROOT_PREFERENCE_DB_NAME);
+    if (sys::exists(roots_db)) _read_root_preferences(roots_db, records, local);
+  }
+  return records;
 }
 
 ClientRecords read_client_records(bool with_roots_database) {
@@ -172,7 +280,8 @@ std::optional<std::string> _roots_query(SqliteDb& db, const std::string& source,
 
 }  // namespace
 
-void _read_root_preferences(const std::string& db_path, ClientRecords& out) {
+void _read_root_preferences(const std::string& db_path, ClientRecords& out,
+                            const LocalPath& local) {
   try {
     SqliteDb db = SqliteDb::open_read_only(db_path);
     const std::optional<std::string> query = _roots_query(db, db_path, out);
@@ -182,8 +291,12 @@ void _read_root_preferences(const std::string& db_path, ClientRecords& out) {
       if (row->empty() || row->front().is_null) break;
       after = row->front().integer;
       const std::string source = db_path + "（roots の行 " + std::to_string(after) + "）";
-      const RowPlace place = _row_place(db, _text(*row, 2), _text(*row, 3), _text(*row, 4));
-      if (place.path.empty()) {
+      const RowPlace place = _row_place(db, _text(*row, 2), _text(*row, 3), _text(*row, 4), local);
+      if (place.path.empty() && place.letter != 0) {
+        out.skipped.push_back({source, _unmounted_reason(place.letter), place.letter});
+      } else if (place.path.empty() && !place.unreachable.empty()) {
+        out.skipped.push_back({source, std::string(kUnreachableReason) + place.unreachable});
+      } else if (place.path.empty()) {
         out.skipped.push_back({source, std::string(kNoPathReason)});
       } else if (!place.exists) {
         out.skipped.push_back({source, std::string(kMissingFolderReason) + place.path});
@@ -241,9 +354,6 @@ bool _is_folder_name(std::string_view name) {
          std::none_of(name.begin(), name.end(),
                       [](char c) { return static_cast<unsigned char>(c) < 0x20; });
 }
-
-bool _is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool _is_separator(char c) { return c == '\\' || c == '/'; }
 
 }  // namespace
 

@@ -35,6 +35,9 @@ struct RecordedPlace {
 struct SkippedRecord {
   std::string source;
   std::string reason;
+  /// Linux under Windows: the drive letter of the place it names, when that letter is not
+  /// mounted (the reason then says the command that mounts it); 0 otherwise.
+  char unmounted_letter = 0;
 };
 
 /// Everything the records say, places in order of precedence.
@@ -58,10 +61,50 @@ ClientRecords read_client_records(bool with_roots_database = true);
 /// The account folders of `drivefs_dir()` holding a metadata database.
 size_t count_accounts();
 
+// ---- Linux under Windows ---------------------------------------------------------------------
+//
+// Drive for desktop runs on the Windows side; Linux sees its files through the drive letters
+// it mounts (`sys::windows_drive_mounts`). Asked only when this Linux runs under Windows and
+// the usual places hold nothing.
+
+/// A Windows user's profile folder on the mounted C: drive, as Linux sees it.
+struct WindowsProfile {
+  std::string user;     ///< the folder's name under Users
+  std::string home;     ///< "<C: mount>/Users/<user>"
+  std::string drivefs;  ///< its DriveFS folder; empty when it has none
+};
+
+/// The Windows users' profiles and what was passed over finding them.
+struct WindowsProfiles {
+  std::string users;  ///< "<C: mount>/Users"; empty when C: is not mounted
+  std::vector<WindowsProfile> profiles;
+  std::vector<SkippedRecord> skipped;
+};
+
+/// The profiles under `<C: mount>/Users` (not `Public`, `Default`, `Default User`, `All
+/// Users`), in name order; one that cannot be read is skipped, with why. Empty unless this
+/// Linux runs under Windows with C: mounted.
+WindowsProfiles windows_profiles();
+
+/// The DriveFS folders whose account folders hold the metadata databases: `drivefs_dir()`,
+/// then, only when it is no folder and this Linux runs under Windows, each Windows user's.
+std::vector<std::string> drivefs_dirs();
+
+/// What the Windows users' roots databases record, their Windows paths made Linux paths
+/// (`sys::linux_path_of`); a place on a letter that is not mounted is skipped with the command
+/// that mounts it. The profiles' own skipped reasons come first.
+ClientRecords read_windows_records(const WindowsProfiles& profiles);
+
 // ---- The sources, one by one (each tolerant; exposed for tests) --------------------------
 
-/// The roots database (`root_preference_sqlite.db`) at `db_path`.
-void _read_root_preferences(const std::string& db_path, ClientRecords& out);
+/// A recorded path, in the client's (Windows) form, as a path here; no value where it cannot
+/// be reached from here.
+using LocalPath = std::function<std::optional<std::string>(std::string_view)>;
+
+/// The roots database (`root_preference_sqlite.db`) at `db_path`; its paths are made local by
+/// `local` (none: taken as they are).
+void _read_root_preferences(const std::string& db_path, ClientRecords& out,
+                            const LocalPath& local = {});
 
 /// Windows: `PerAccountPreferences` and `DefaultMountPoint` from the registry (below). Adds
 /// only places that are folders now; one that is not is skipped here, with its path, so the

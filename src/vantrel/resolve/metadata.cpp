@@ -383,18 +383,20 @@ std::string _chain_text(const std::vector<std::string>& chain) {
 }  // namespace
 
 std::vector<std::string> find_metadata_dbs() {
-  const std::string drivefs = drivefs_dir();
-  if (!sys::is_dir(drivefs)) return {};
   struct Found {
     std::string path;
     std::int64_t mtime;
   };
   std::vector<Found> found;
-  for (const sys::DirEntry& entry : sys::list_dir(drivefs).value_or(std::vector<sys::DirEntry>{})) {
-    std::string db = sys::join(sys::join(drivefs, entry.name), METADATA_DB_NAME);
-    if (!sys::exists(db)) continue;
-    const std::int64_t mtime = sys::mtime_ns(db).value_or(0);
-    found.push_back({std::move(db), mtime});
+  for (const std::string& drivefs : drivefs_dirs()) {
+    if (!sys::is_dir(drivefs)) continue;
+    for (const sys::DirEntry& entry :
+         sys::list_dir(drivefs).value_or(std::vector<sys::DirEntry>{})) {
+      std::string db = sys::join(sys::join(drivefs, entry.name), METADATA_DB_NAME);
+      if (!sys::exists(db)) continue;
+      const std::int64_t mtime = sys::mtime_ns(db).value_or(0);
+      found.push_back({std::move(db), mtime});
+    }
   }
   std::stable_sort(found.begin(), found.end(),
                    [](const Found& a, const Found& b) { return a.mtime > b.mtime; });
@@ -423,7 +425,11 @@ std::vector<std::string> parent_chain(sys::SqliteDb& con, std::int64_t stable_id
 }
 
 std::string metadata_search_place() {
-  return sys::join(sys::join(drivefs_dir(), "*"), METADATA_DB_NAME);
+  std::string places;
+  for (const std::string& drivefs : drivefs_dirs()) {
+    places += (places.empty() ? "" : ", ") + sys::join(sys::join(drivefs, "*"), METADATA_DB_NAME);
+  }
+  return places;
 }
 
 MetadataDbs::MetadataDbs()

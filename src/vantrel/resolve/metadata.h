@@ -14,8 +14,8 @@
 
 namespace vantrel::resolve {
 
-/// The metadata databases one level below the client's DriveFS folder, newest first by
-/// modification time (ties in listing order); may be empty. Never fails.
+/// The metadata databases one level below the client's DriveFS folders (`drivefs_dirs`),
+/// newest first by modification time (ties in listing order); may be empty. Never fails.
 std::vector<std::string> find_metadata_dbs();
 
 /// Where `find_metadata_dbs` looks, as the user can read it: ".../DriveFS/*/metadata_sqlite_db".

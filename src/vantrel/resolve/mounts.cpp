@@ -12,6 +12,7 @@
 #include "vantrel/sys/path_compare.h"
 #include "vantrel/sys/platform.h"
 #include "vantrel/sys/unicode.h"
+#include "vantrel/sys/wsl.h"
 #include "vantrel/trace.h"
 
 namespace vantrel::resolve {
@@ -53,6 +54,20 @@ constexpr std::string_view kMacosStreamLink = "Google Drive";
 // (the system's drive, where a folder named "Google Drive" is the user's own).
 constexpr char kFirstLetter = 'D';
 constexpr char kLastLetter = 'Z';
+constexpr std::string_view kWindowsDriveLabel = "Windows のドライブ ";
+// Why a Windows machine seen from Linux gave no mount, and what to do.
+constexpr std::string_view kWslNoDriveMessage =
+    "WSL に Windows のドライブが 1 つもマウントされていません。";
+constexpr std::string_view kWslNoDriveFsMessage =
+    "Windows のユーザーフォルダに Google Drive for Desktop の DriveFS フォルダが見つかりません。";
+constexpr std::string_view kWslNoMountMessage =
+    "WSL から Google Drive for Desktop のドライブが見つかりません。";
+// {} is the letter.
+constexpr std::string_view kWslLetterMessage =
+    "Google Drive for Desktop のドライブ {}: が WSL にマウントされていません。";
+constexpr std::string_view kWslMountHint =
+    " Drive のドライブ（通常は G:）をマウントしてから再試行してください: ";
+constexpr std::string_view kWslLetterHint = " マウントしてから再試行してください: ";
 
 Mount _fixed(std::string path, MountKind kind, std::string source, std::string account = {}) {
   return Mount{.path = std::move(path),
@@ -168,6 +183,28 @@ void _append_other_roots(std::vector<Mount>& mounts) {
   }
 }
 
+// Linux under Windows: the Windows build's fixed places in each Windows profile, then the
+// mounted letters from D to Z whose root is a stream root, in letter order.
+std::vector<Mount> _windows_fixed_mounts(const WindowsProfiles& profiles) {
+  std::vector<Mount> mounts;
+  for (const WindowsProfile& profile : profiles.profiles) {
+    for (std::string_view name : {"Google Drive", "My Drive"}) {
+      _add_candidate(mounts, sys::join(profile.home, name));
+    }
+  }
+  std::vector<sys::WindowsDriveMount> drives = sys::windows_drive_mounts();
+  std::sort(drives.begin(), drives.end(),
+            [](const auto& a, const auto& b) { return a.letter < b.letter; });
+  for (const sys::WindowsDriveMount& drive : drives) {
+    if (drive.letter < kFirstLetter || drive.letter > kLastLetter) continue;
+    if (sys::is_dir(drive.mount_point) && _is_letter_stream_root(drive.mount_point)) {
+      mounts.push_back(_fixed(drive.mount_point, MountKind::stream_root,
+                              std::string(kWindowsDriveLabel) + drive.letter + ":"));
+    }
+  }
+  return mounts;
+}
+
 std::vector<Mount> _fixed_mounts() {
   std::vector<Mount> mounts;
   if constexpr (sys::kPlatform == sys::Platform::macos) {
@@ -224,12 +261,12 @@ bool _every_account_streams(const std::vector<Mount>& fixed) {
 
 }  // namespace
 
-MountSearch search_mounts(bool every_record) {
-  MountSearch search;
-  std::vector<Mount> fixed = _fixed_mounts();
-  ClientRecords records = read_client_records(every_record || !_every_account_streams(fixed));
+namespace {
+
+// The mounts of the recorded places, then the fixed ones, no two with the same resolved form.
+std::vector<Mount> _distinct_mounts(std::vector<RecordedPlace>& places, std::vector<Mount>& fixed) {
   std::vector<Mount> mounts;
-  for (RecordedPlace& place : records.places) {
+  for (RecordedPlace& place : places) {
     mounts.push_back(Mount{.path = std::move(place.path),
                            .kind = place.kind,
                            .account = std::move(place.account),
@@ -237,6 +274,7 @@ MountSearch search_mounts(bool every_record) {
                            .recorded = true});
   }
   for (Mount& mount : fixed) mounts.push_back(std::move(mount));
+  std::vector<Mount> distinct;
   std::unordered_set<std::string> seen;
   std::vector<std::string> stream_roots;  // resolved
   for (Mount& mount : mounts) {
@@ -249,9 +287,31 @@ MountSearch search_mounts(bool every_record) {
       continue;
     }
     if (!mount.is_mirror()) stream_roots.push_back(std::move(resolved));
-    search.mounts.push_back(std::move(mount));
+    distinct.push_back(std::move(mount));
   }
+  return distinct;
+}
+
+}  // namespace
+
+MountSearch search_mounts(bool every_record) {
+  MountSearch search;
+  std::vector<Mount> fixed = _fixed_mounts();
+  ClientRecords records = read_client_records(every_record || !_every_account_streams(fixed));
+  search.mounts = _distinct_mounts(records.places, fixed);
   search.skipped = std::move(records.skipped);
+  if (!search.mounts.empty() || !sys::is_wsl()) return search;
+  // Linux under Windows: Drive for desktop is on the Windows side.
+  const WindowsProfiles profiles = windows_profiles();
+  ClientRecords windows = read_windows_records(profiles);
+  std::vector<Mount> windows_fixed = _windows_fixed_mounts(profiles);
+  search.mounts = _distinct_mounts(windows.places, windows_fixed);
+  search.skipped.insert(search.skipped.end(), windows.skipped.begin(), windows.skipped.end());
+  search.windows.searched = true;
+  search.windows.drive_mounted = !sys::windows_drive_mounts().empty();
+  search.windows.drivefs_folders = static_cast<size_t>(
+      std::count_if(profiles.profiles.begin(), profiles.profiles.end(),
+                    [](const WindowsProfile& profile) { return !profile.drivefs.empty(); }));
   return search;
 }
 
@@ -291,6 +351,16 @@ std::vector<std::string> mount_search_places() {
   // USERPROFILE is usually the home folder itself.
   if (std::string own = sys::join(profile, "Google Drive"); own != places.front()) {
     places.push_back(std::move(own));
+  }
+  if (sys::is_wsl()) {
+    // The Windows side, as Linux under Windows sees it.
+    if (const std::string users = windows_profiles().users; !users.empty()) {
+      places.push_back(sys::join(sys::join(users, "*"), "Google Drive"));
+      places.push_back(sys::join(sys::join(users, "*"), "My Drive"));
+    }
+    places.push_back(std::string(kWindowsDriveLabel) + kFirstLetter + ": から " + kLastLetter +
+                     ":（マウントされたもののうち、マイドライブ、My Drive.lnk、"
+                     ".shortcut-targets-by-id または共有ドライブを持つもの）");
   }
   if constexpr (sys::kPlatform == sys::Platform::windows) {
     places.push_back(_letters_place() +
@@ -461,10 +531,23 @@ std::vector<std::string> _joinpath_variants(std::string_view root,
   return out;
 }
 
-std::string drive_not_mounted_message() {
-  return "Google Drive for Desktop のマウントが見つかりません。 "
-         "インストールとサインインを確認してください: " +
-         std::string(DRIVE_DOWNLOAD_URL);
+std::string drive_not_mounted_message(const MountSearch& search) {
+  if (!search.windows.searched) {
+    return "Google Drive for Desktop のマウントが見つかりません。 "
+           "インストールとサインインを確認してください: " +
+           std::string(DRIVE_DOWNLOAD_URL);
+  }
+  // A letter the client's records name comes first: it is surely Drive's.
+  for (const SkippedRecord& skipped : search.skipped) {
+    if (skipped.unmounted_letter == 0) continue;
+    std::string message(kWslLetterMessage);
+    message.replace(message.find("{}"), 2, std::string(1, skipped.unmounted_letter));
+    return message + std::string(kWslLetterHint) + sys::mount_command(skipped.unmounted_letter);
+  }
+  const std::string_view why = !search.windows.drive_mounted         ? kWslNoDriveMessage
+                               : search.windows.drivefs_folders == 0 ? kWslNoDriveFsMessage
+                                                                     : kWslNoMountMessage;
+  return std::string(why) + std::string(kWslMountHint) + sys::mount_command('G');
 }
 
 }  // namespace vantrel::resolve

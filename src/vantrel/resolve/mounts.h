@@ -32,17 +32,28 @@ struct Mount {
   bool is_mirror() const { return kind == MountKind::mirror_folder; }
 };
 
+/// What Linux under Windows found of the Windows side, when it was looked at.
+struct WindowsSide {
+  bool searched = false;       ///< the usual places held nothing and this runs under Windows
+  bool drive_mounted = false;  ///< some Windows drive is mounted at all
+  size_t drivefs_folders = 0;  ///< the Windows users' DriveFS folders found
+};
+
 /// The mounts in priority order, and the records passed over on the way.
 struct MountSearch {
   std::vector<Mount> mounts;
   std::vector<SkippedRecord> skipped;
+  WindowsSide windows;
 };
 
 /// The mounts: first the places the client's records name (`read_client_records`), then the
 /// fixed places where the client puts them, in the form found, no two with the same resolved
 /// form (the first stays). The roots database is read only where a mirror folder can matter:
 /// with `every_record`, or when the fixed places hold fewer stream roots with a My Drive
-/// folder of their own than there are accounts. May be empty. Never fails.
+/// folder of their own than there are accounts. When that finds none and this Linux runs
+/// under Windows, the same from the Windows side: the Windows users' roots databases
+/// (`read_windows_records`), then the Windows build's fixed places in each profile, then
+/// each mounted letter D to Z whose root is a stream root. May be empty. Never fails.
 MountSearch search_mounts(bool every_record = false);
 
 /// The mounts of `search_mounts`.
@@ -183,8 +194,9 @@ std::vector<size_t> expand_name_variants(std::span<const std::vector<std::string
 std::vector<std::string> _joinpath_variants(std::string_view root,
                                             const std::vector<std::string>& parts);
 
-/// The S2 text for a machine without a mount.
-std::string drive_not_mounted_message();
+/// The S2 text for a machine where `search` found no mount; under Windows it says what is
+/// missing there and the command that mounts the letter (one the records name, else G:).
+std::string drive_not_mounted_message(const MountSearch& search);
 
 /// The user's home folder as the platform reports it.
 std::string _home();

@@ -20,7 +20,8 @@ std::string _finalize_path(std::string_view path, bool is_folder) {
   return target;
 }
 
-std::vector<std::string> shortcut_candidates(std::string_view cloud_root, std::string_view item_id) {
+std::vector<std::string> shortcut_candidates(std::string_view cloud_root,
+                                             std::string_view item_id) {
   const std::string base = sys::join(cloud_root, SHORTCUT_TARGETS_DIR);
   std::vector<std::string> out{sys::join(base, item_id)};
   for (std::string& path : _joinpath_variants(base, {std::string(item_id)})) {

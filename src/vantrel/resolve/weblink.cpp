@@ -652,7 +652,7 @@ std::string WebLookup::address(const std::string& path) {
     // A path on another Linux client's mount is that client's to name.
     if (std::optional<std::string> address = linux_client_web_address(target)) return *address;
     if (roots.empty())
-      throw VantrelError(errors::S2_DRIVE_NOT_MOUNTED, drive_not_mounted_message());
+      throw VantrelError(errors::S2_DRIVE_NOT_MOUNTED, drive_not_mounted_message(*state_->mounts));
     throw VantrelError(errors::S2_DRIVE_NOT_MOUNTED, std::string(kOutsideMessage) + target);
   }
   const std::string* root = &mount->path;
