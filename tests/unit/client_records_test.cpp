@@ -9,6 +9,7 @@
 #include "support/metadata_fixture.h"
 #include "support/testing.h"
 #include "vantrel/sys/path_compare.h"
+#include "vantrel/sys/wsl.h"
 
 namespace vantrel::resolve {
 namespace {
@@ -208,6 +209,58 @@ TEST(ReadClientRecords, ReadsTheRootsDatabaseBesideTheAccountFolders) {
   EXPECT_TRUE(sys::same_path(records.places[0].path, tmp / "mirror"));
   EXPECT_EQ(records.places[0].account, "42");
   EXPECT_TRUE(records.skipped.empty());
+}
+
+// Linux under Windows: a C: drive mounted at {T}/c holding the users' profiles; the roots
+// database records Windows paths, made Linux ones through the mounted letters (C: only).
+TEST(WindowsRecords, ProfilesOnCAndTheirRootsDatabasesInLinuxPaths) {
+  if (vantrel::testing::on_windows()) GTEST_SKIP() << "Linux paths of a Windows drive";
+  TempDir tmp;
+  const std::string c = tmp / "c";
+  const std::string drivefs = "/AppData/Local/Google/DriveFS/";
+  build_tree(c + "/Users",
+             {"Public" + drivefs + "1/metadata_sqlite_db", "Default" + drivefs, "Default User/",
+              "all users/", "desktop.ini", "me" + drivefs + "42/metadata_sqlite_db",
+              "me/My Drive (me@example.com)/Projects/", "nodrive/Documents/",
+              "you" + drivefs + "7/metadata_sqlite_db"});
+  {
+    RootPreferenceDb db(c + "/Users/me" + drivefs + "root_preference_sqlite.db");
+    db.add_medium("c", "C:\\");
+    db.add_medium("d", "D:\\");
+    db.add_root({.media_id = "c",
+                 .root_path = "Users\\me\\My Drive (me@example.com)",
+                 .account = "42",
+                 .last_seen = "\\\\?\\C:\\Users\\me\\My Drive (me@example.com)"});
+    db.add_root({.media_id = "d", .root_path = "My Drive", .account = "7"});
+    db.add_root({.media_id = "c",
+                 .root_path = "",
+                 .account = "8",
+                 .last_seen = "\\\\?\\UNC\\server\\share\\My Drive"});
+  }
+  const WindowsProfiles profiles = _profiles_on(c);
+  EXPECT_EQ(profiles.users, c + "/Users");
+  std::vector<std::string> seen;
+  for (const WindowsProfile& profile : profiles.profiles) {
+    seen.push_back(profile.user + " " + profile.drivefs);
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{
+                      "me " + c + "/Users/me/AppData/Local/Google/DriveFS", "nodrive ",
+                      "you " + c + "/Users/you/AppData/Local/Google/DriveFS"}));
+
+  const std::vector<sys::WindowsDriveMount> drives = {{'C', c}};
+  const ClientRecords records = _read_windows_records(
+      profiles, [&](std::string_view path) { return sys::_linux_path_in(drives, path); });
+  ASSERT_EQ(records.places.size(), 1u);
+  EXPECT_EQ(records.places[0].path, c + "/Users/me/My Drive (me@example.com)");
+  EXPECT_EQ(records.places[0].kind, PlaceKind::mirror_folder);
+  EXPECT_EQ(records.places[0].account, "42");
+  ASSERT_EQ(records.skipped.size(), 2u);
+  EXPECT_EQ(records.skipped[0].unmounted_letter, 'D');
+  EXPECT_NE(records.skipped[0].reason.find("D: が WSL にマウントされていません"),
+            std::string::npos);
+  EXPECT_NE(records.skipped[0].reason.find(sys::mount_command('D')), std::string::npos);
+  EXPECT_EQ(records.skipped[1].unmounted_letter, 0);
+  EXPECT_EQ(records.skipped[1].reason, "WSL からは見えない場所です: \\\\server\\share\\My Drive");
 }
 
 }  // namespace

@@ -149,14 +149,16 @@ std::string drivefs_dir() {
 }
 
 WindowsProfiles windows_profiles() {
-  WindowsProfiles found;
-  if (!sys::is_wsl()) return found;
-  std::optional<std::string> c_drive;
+  if (!sys::is_wsl()) return {};
   for (const sys::WindowsDriveMount& drive : sys::windows_drive_mounts()) {
-    if (drive.letter == 'C') c_drive = drive.mount_point;
+    if (drive.letter == 'C') return _profiles_on(drive.mount_point);
   }
-  if (!c_drive) return found;
-  found.users = sys::join(*c_drive, kUsersFolder);
+  return {};
+}
+
+WindowsProfiles _profiles_on(const std::string& c_drive) {
+  WindowsProfiles found;
+  found.users = sys::join(c_drive, kUsersFolder);
   const std::string& users = found.users;
   std::vector<sys::DirEntry> entries = sys::list_dir(users).value_or(std::vector<sys::DirEntry>{});
   std::sort(entries.begin(), entries.end(),
@@ -192,9 +194,13 @@ std::vector<std::string> drivefs_dirs() {
 }
 
 ClientRecords read_windows_records(const WindowsProfiles& profiles) {
+  return _read_windows_records(profiles,
+                               [](std::string_view path) { return sys::linux_path_of(path); });
+}
+
+ClientRecords _read_windows_records(const WindowsProfiles& profiles, const LocalPath& local) {
   ClientRecords records;
   records.skipped = profiles.skipped;
-  const LocalPath local = [](std::string_view path) { return sys::linux_path_of(path); };
   for (const WindowsProfile& profile : profiles.profiles) {
     if (profile.drivefs.empty()) continue;
     const std::string roots_db = sys::join(profile.drivefs, ROOT_PREFERENCE_DB_NAME);

@@ -106,6 +106,12 @@ using LocalPath = std::function<std::optional<std::string>(std::string_view)>;
 void _read_root_preferences(const std::string& db_path, ClientRecords& out,
                             const LocalPath& local = {});
 
+/// `windows_profiles` of the C: drive mounted at `c_drive`.
+WindowsProfiles _profiles_on(const std::string& c_drive);
+
+/// `read_windows_records` with the Windows paths made local by `local`.
+ClientRecords _read_windows_records(const WindowsProfiles& profiles, const LocalPath& local);
+
 /// Windows: `PerAccountPreferences` and `DefaultMountPoint` from the registry (below). Adds
 /// only places that are folders now; one that is not is skipped here, with its path, so the
 /// composer's own check finds none missing. Nothing elsewhere.
