@@ -19,6 +19,7 @@
 #include "vantrel/sys/clipboard.h"
 #include "vantrel/sys/env.h"
 #include "vantrel/sys/fs.h"
+#include "vantrel/sys/mount_table.h"
 #include "vantrel/sys/output.h"
 #include "vantrel/sys/platform.h"
 #include "vantrel/sys/process.h"
@@ -120,6 +121,8 @@ void _check_mounts(std::vector<Check>& checks, const resolve::MountSearch& searc
 }
 
 constexpr std::string_view kWslLabel = "WSL";
+constexpr std::string_view kReadWithoutSharedMemory =
+    "Windows のドライブの上にあるので共有メモリーを使わずに読みます";
 constexpr std::string_view kWslDetected =
     "Windows 上の Linux です。マウントされた Windows のドライブ: ";
 constexpr std::string_view kWslNoDrive =
@@ -287,6 +290,7 @@ bool _check_databases(std::vector<Check>& checks, const std::vector<resolve::Mou
     if (line.problem.empty()) {
       any_readable = true;
       line.detail = path + "、" + _age_of(path);
+      if (sys::shares_no_maps(path)) line.detail += "、" + std::string(kReadWithoutSharedMemory);
       // The mounts the records tie to this account.
       const std::string account = resolve::account_of_db(path);
       for (const resolve::Mount& mount : mounts) {

@@ -140,7 +140,7 @@ void check_both_ways(const WslHome& home, const std::vector<WayBack>& cases) {
 }
 
 TEST(Wsl, StreamedDriveOnGBothWaysWhereverTheDrivesAreMounted) {
-  for (const char* root : {"mnt/", "windows/drives/"}) {
+  for (const char* root : {"mnt/", "win drives/"}) {
     SCOPED_TRACE(root);
     const WslHome home(root);
     home.mount("CG");
@@ -227,7 +227,8 @@ TEST(Wsl, DoctorNamesTheDrivesTheDriveFsFolderAndWhatToMount) {
            "Windows のドライブ D:: ［注意］Drive の記録にありますが、WSL にマウントされていません",
            "sudo mount -t drvfs D: ",
            "メタデータ DB（" + std::string(kAccount) + "）: OK（" + home.drivefs() + "/" +
-               kAccount + "/metadata_sqlite_db"}) {
+               kAccount + "/metadata_sqlite_db",
+           "共有メモリーを使わずに読みます"}) {
     EXPECT_NE(doctor.out.find(part), std::string::npos) << part << "\n" << doctor.out;
   }
 }

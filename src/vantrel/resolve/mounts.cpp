@@ -67,6 +67,8 @@ constexpr std::string_view kWslLetterMessage =
     "Google Drive for Desktop のドライブ {}: が WSL にマウントされていません。";
 constexpr std::string_view kWslMountHint =
     " Drive のドライブ（通常は G:）をマウントしてから再試行してください: ";
+constexpr std::string_view kWslTraced =
+    "WSL: Windows 側のパソコン版 Google ドライブを探しました。DriveFS フォルダ: ";
 constexpr std::string_view kWslLetterHint = " マウントしてから再試行してください: ";
 
 Mount _fixed(std::string path, MountKind kind, std::string source, std::string account = {}) {
@@ -385,6 +387,9 @@ std::string mount_description(const Mount& mount) {
 
 void trace_mounts(const MountSearch& search) {
   if (!trace::enabled()) return;
+  if (search.windows.searched) {
+    trace::say(std::string(kWslTraced) + std::to_string(search.windows.drivefs_folders));
+  }
   for (const SkippedRecord& skipped : search.skipped) {
     trace::say("使わなかった記録: " + trace::quoted(skipped.source) + "（" + skipped.reason + "）");
   }
