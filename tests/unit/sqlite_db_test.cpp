@@ -40,20 +40,25 @@ TEST(SqliteReadOnlyUri, ReadsAWalDatabaseAsImmutableWhenItsSideFilesAreMissing) 
     const char* name;
     Journal journal;
     bool remove_shm;
+    bool without_shared_memory;  // the -shm is never opened then: its absence does not matter
     bool immutable;
   };
   const Case kCases[] = {
-      {"rollback", Journal::rollback, false, false},
-      {"wal-open", Journal::wal_open, false, false},
-      {"wal-closed", Journal::wal_closed, false, true},
-      {"wal-without-shm", Journal::wal_open, true, true},
+      {"rollback", Journal::rollback, false, false, false},
+      {"wal-open", Journal::wal_open, false, false, false},
+      {"wal-closed", Journal::wal_closed, false, false, true},
+      {"wal-without-shm", Journal::wal_open, true, false, true},
+      {"unshared-wal-open", Journal::wal_open, false, true, false},
+      {"unshared-wal-closed", Journal::wal_closed, false, true, true},
+      {"unshared-wal-without-shm", Journal::wal_open, true, true, false},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     const std::string path = tmp / c.name;
     MetadataDb(path, c.journal).close();
     if (c.remove_shm) std::filesystem::remove(path + "-shm");
-    EXPECT_EQ(sqlite_read_only_uri(path).ends_with("&immutable=1"), c.immutable);
+    EXPECT_EQ(sqlite_read_only_uri(path, c.without_shared_memory).ends_with("&immutable=1"),
+              c.immutable);
   }
 }
 
