@@ -237,6 +237,20 @@ TEST(WslOpen, ExplorerOnlyForAWindowsDriveUnderWsl) {
   }
 }
 
+TEST(WslOpen, TheTerminalOpensInTheLinuxPath) {
+  WslHome home;
+  const RunResult run = home.run(
+      kVantrelFixtureMounts, {"--open", "both", "--no-promo", std::string(kFolderUrl) + "1Plain"},
+      {"explorer.exe", "x-terminal-emulator"}, true);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(home.calls(),
+            (std::vector<FakeCall>{
+                {"explorer.exe", "G:\\My Drive\\Project"},
+                {"x-terminal-emulator", "-e",
+                 "bash -lc 'cd '\"'\"'" + home.folder("Project") + "'\"'\"'; exec bash'"},
+            }));
+}
+
 TEST(WslOpen, AnExplorerThatCannotStartIsReportedWithWhatToCheck) {
   WslHome home;
   // What a .exe is to a Linux without WSL's interop: a file it cannot execute.
