@@ -8,6 +8,7 @@ add_executable(unit_tests ${VANTREL_UNIT_TESTS} ${VANTREL_TEST_SUPPORT})
 target_include_directories(unit_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_options(unit_tests PRIVATE ${VANTREL_WARNINGS})
 target_link_libraries(unit_tests PRIVATE vantrel_core GTest::gtest GTest::gtest_main)
+vantrel_test_code(unit_tests)
 target_compile_definitions(unit_tests PRIVATE
   VANTREL_BIN="$<TARGET_FILE:vantrel>"
   VANTREL_BIN_SIM_MACOS=""

@@ -45,6 +45,7 @@ function(vantrel_add_windows_test_binary name sources)
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${VANTREL_WARNINGS})
   target_link_libraries(${name} PRIVATE vantrel_core GTest::gtest GTest::gtest_main)
+  vantrel_test_code(${name})
   target_compile_definitions(${name} PRIVATE
     VANTREL_BIN="${VANTREL_HOST_DRIVE}$<TARGET_FILE:vantrel>"
     VANTREL_BIN_SIM_MACOS=""

@@ -66,6 +66,8 @@ constexpr std::string_view kNoDisplay =
     "画面のセッション（Wayland または X）がないため、クリップボードを使えません。";
 constexpr std::string_view kInstallClipboardTool =
     "Wayland では wl-clipboard、X では xclip か xsel をインストールしてください。";
+constexpr std::string_view kCopyOnly =
+    " は Windows のクリップボードに書き込むだけで、読み取れません。--paste には、";
 
 constexpr std::string_view kNoPathGiven = "パスが渡されていません。";
 constexpr std::string_view kCopiedOne = "Google ドライブのリンクをコピーしました: ";
@@ -109,6 +111,8 @@ std::string _clipboard_failure_text(const sys::ClipboardFailure& failure) {
       return errors::program_timed_out(failure.program, failure.seconds);
     case Kind::input_cut:
       return failure.program + std::string(kTextNotTaken);
+    case Kind::copy_only:
+      return failure.program + std::string(kCopyOnly) + std::string(kInstallClipboardTool);
     case Kind::system:
       break;
   }

@@ -27,6 +27,7 @@
 #include "vantrel/sys/sqlite_db.h"
 #include "vantrel/sys/text.h"
 #include "vantrel/sys/wsl.h"
+#include "vantrel/sys/wsl_programs.h"
 #include "vantrel/sys/xattr.h"
 
 namespace vantrel::doctor {
@@ -765,6 +766,13 @@ void _check_browsers(std::vector<Check>& checks) {
 void _check_clipboard(std::vector<Check>& checks) {
   const std::string label = "クリップボード";
   const sys::ClipboardWay way = sys::clipboard_way();
+  if (!way.failure && !way.reads) {
+    checks.push_back({label, Severity::ok,
+                      _ok(way.program + "。Windows のクリップボードに書き込みます。--paste には、"
+                                        "Wayland では wl-clipboard を、X では xclip か xsel "
+                                        "をインストールしてください")});
+    return;
+  }
   if (!way.failure) {
     // Under Wayland without wl-copy, X's programs reach the clipboard through XWayland.
     const bool through_x = !sys::get_env("WAYLAND_DISPLAY").value_or("").empty() &&
@@ -828,8 +836,19 @@ void _check_programs(std::vector<Check>& checks) {
                         "wt も cmd も PATH にありません。--open terminal は使えません"});
     }
   } else {
-    program_line("フォルダを開くプログラム（xdg-open）", "xdg-open", Severity::essential,
-                 "xdg-utils をインストールしてください");
+    // Linux under Windows: the folders on Windows' drives open in Explorer, the others through
+    // xdg-open, which is then no longer essential.
+    if (const std::optional<std::string> explorer =
+            sys::find_windows_program("explorer.exe", "Windows")) {
+      checks.push_back({"フォルダを開くプログラム（explorer.exe）", Severity::ok,
+                        _ok(*explorer + "。Windows のドライブにあるフォルダを開きます")});
+      program_line("フォルダを開くプログラム（xdg-open）", "xdg-open", Severity::warning,
+                   "Windows のドライブの外（Linux の中）のフォルダは開けません。xdg-utils "
+                   "をインストールしてください");
+    } else {
+      program_line("フォルダを開くプログラム（xdg-open）", "xdg-open", Severity::essential,
+                   "xdg-utils をインストールしてください");
+    }
     std::vector<std::string> names;
     std::optional<std::string> emulator;
     for (std::string_view name : openers::TERMINAL_EMULATORS) {

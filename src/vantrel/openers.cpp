@@ -1,7 +1,9 @@
 #include "vantrel/openers.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "vantrel/errors.h"
@@ -11,6 +13,8 @@
 #include "vantrel/sys/fs.h"
 #include "vantrel/sys/platform.h"
 #include "vantrel/sys/process.h"
+#include "vantrel/sys/wsl.h"
+#include "vantrel/sys/wsl_programs.h"
 #include "vantrel/trace.h"
 
 namespace vantrel::openers {
@@ -38,6 +42,15 @@ constexpr std::string_view kFileManagerFailed = "フォルダを開けません�
 constexpr std::string_view kBrowserFailed = "ブラウザで開けませんでした: ";
 constexpr std::string_view kNoBrowserOpener = "xdg-open が見つからないため、ブラウザで開けません。";
 constexpr std::string_view kTerminalFailed = "ターミナルを開けませんでした: ";
+constexpr std::string_view kExplorerNotStarted =
+    "エクスプローラー（explorer.exe）を起動できませんでした: ";
+constexpr std::string_view kWindowsInteropHint =
+    "。WSL から Windows のプログラムを起動できるか（/etc/wsl.conf の [interop] の enabled）を確かめ"
+    "てください。";
+constexpr std::string_view kNoExplorerMessage =
+    "explorer.exe も xdg-open も見つからないため、フォルダを開けません。C: ドライブがマウント"
+    "されているか、WSL から Windows のプログラムを起動できるか（/etc/wsl.conf の [interop]）を確"
+    "かめてください。";
 
 // The program and its arguments as a trace line shows them.
 std::string _shown_command(const std::vector<std::string>& argv) {
@@ -144,6 +157,33 @@ std::vector<std::string> _cmd_vector(bool show_promo) {
           "echo " + std::string(PROMO_COMMENT) + " && echo " + replace_all(PROMO_URL, '&', "^&")};
 }
 
+// Linux under Windows: the folder in Windows' own Explorer when it lies on a Windows drive.
+// Explorer does not read its command line by the C runtime's rules but as fields apart at
+// commas and equals signs, joined only inside double quotes; WSL's interop turns an argument
+// into the command line as it is, in double quotes only when it holds a blank. A Windows path
+// holding a comma or an equals sign (or a character that Windows names cannot hold, which
+// WSL maps for its Linux names: a double quote, a control character) would reach Explorer in
+// pieces. Such a folder is handed over as Explorer's working folder instead, which WSL
+// translates itself, and "." names it. Explorer ends with status 1 after opening the window:
+// its status says nothing. Returns false when there is no Explorer to start.
+bool _open_in_explorer(const std::string& folder, const std::string& windows_folder, bool detach) {
+  const std::optional<std::string> explorer = sys::find_windows_program("explorer.exe", "Windows");
+  if (!explorer) return false;
+  const bool whole =
+      windows_folder.find_first_of(",=\"") == std::string::npos && !_has_control(windows_folder);
+  sys::RunOptions options;
+  if (!whole) options.working_directory = folder;
+  try {
+    _start({*explorer, whole ? windows_folder : "."}, detach, options);
+  } catch (const std::system_error& error) {
+    // Without WSL's interop (or its binfmt registration) a Windows program is no Linux one.
+    throw VantrelError(errors::S2_DRIVE_NOT_MOUNTED, std::string(kExplorerNotStarted) +
+                                                         error.code().message() +
+                                                         std::string(kWindowsInteropHint));
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string automation_hint(std::string_view app) {
@@ -194,7 +234,13 @@ void open_file_manager(std::string_view directory, bool detach) {
     // explorer's exit status says nothing: it ends with 1 after opening the window.
     _start({"explorer", folder}, detach);
   } else {
+    const std::optional<std::string> windows_folder =
+        sys::is_wsl() ? sys::windows_path_of(folder) : std::nullopt;
+    if (windows_folder && _open_in_explorer(folder, *windows_folder, detach)) return;
     const std::optional<std::string> xdg_open = sys::find_executable("xdg-open");
+    if (!xdg_open && windows_folder) {
+      throw VantrelError(errors::S2_DRIVE_NOT_MOUNTED, std::string(kNoExplorerMessage));
+    }
     if (!xdg_open) {
       throw VantrelError(
           errors::S2_DRIVE_NOT_MOUNTED,

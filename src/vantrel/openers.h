@@ -32,8 +32,10 @@ void notify(std::string_view title, std::string_view message);
 
 /// Opens the folder (or the folder holding `directory`) in the file manager and waits for
 /// the program, or with `detach` starts it detached (`sys::RunOptions::detach`) and waits for
-/// it only as `_start_checked` says. Throws VantrelError S4 (no such folder) or S2 (nothing
-/// can open it, or the program that should ended with a non-zero status).
+/// it only as `_start_checked` says. Under WSL a folder on a Windows drive opens in Windows'
+/// Explorer (`explorer.exe`), whose status is ignored. Throws VantrelError S4 (no such folder)
+/// or S2 (nothing can open it, the program that should ended with a non-zero status, or
+/// explorer.exe could not be started).
 void open_file_manager(std::string_view directory, bool detach = false);
 
 /// Opens a new terminal in the folder (or the folder holding `directory`), printing the two

@@ -1,12 +1,13 @@
 // A stand-in for the desktop programs the tool starts (osascript, open, xattr, xdg-open,
-// explorer, cmd, wt, terminal emulators, notify-send). Installed under each of those names;
-// it records its argument vector and answers as the test environment tells it:
+// explorer, cmd, wt, terminal emulators, notify-send, and WSL's explorer.exe and clip.exe).
+// Installed under each of those names; it records its argument vector and answers as the test
+// environment tells it:
 //
 //   VANTREL_FAKE_LOG            append one record per run: the name, then each argument,
 //                               separated by tabs; "\\", tab and line feed escaped as \\ \t \n
 //   VANTREL_FAKE_CWD_LOG        append the working folder it started in, one line per run,
 //                               escaped as in the log
-//   VANTREL_FAKE_<NAME>_STDOUT  text to print (NAME in upper case, "-" as "_")
+//   VANTREL_FAKE_<NAME>_STDOUT  text to print (NAME in upper case, "-" and "." as "_")
 //   VANTREL_FAKE_<NAME>_STATUS  exit status (default 0)
 //   VANTREL_FAKE_<NAME>_ANSWERS a file of answers chosen by the arguments, one a line:
 //                               "needle<TAB>status<TAB>stdout<TAB>stderr", each field escaped as
@@ -76,7 +77,8 @@ std::string base_name(const std::string& path) {
 std::string env_key(const std::string& name) {
   std::string key;
   for (char c : name)
-    key += (c == '-') ? '_' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    key += (c == '-' || c == '.') ? '_'
+                                  : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return "VANTREL_FAKE_" + key;
 }
 

@@ -46,25 +46,58 @@ TEST(TerminalInert, EscapesWhatATerminalWouldActOnAndKeepsTheRest) {
   };
   const Case kCases[] = {
       {"/Users/me/My Drive/資料", "/Users/me/My Drive/資料"},
-      {"a\tb", "a\tb"},                                          // tab stays
-      {"C:\\Users\\me", "C:\\Users\\me"},                        // backslash stays
-      {"a\x1b]0;title\x07z", "a\\x1b]0;title\\x07z"},            // OSC retitling the window
-      {"\x1b[2J\x1b[H", "\\x1b[2J\\x1b[H"},                      // clear screen, cursor home
+      {"a\tb", "a\tb"},                                // tab stays
+      {"C:\\Users\\me", "C:\\Users\\me"},              // backslash stays
+      {"a\x1b]0;title\x07z", "a\\x1b]0;title\\x07z"},  // OSC retitling the window
+      {"\x1b[2J\x1b[H", "\\x1b[2J\\x1b[H"},            // clear screen, cursor home
       {"line\nbreak\rreturn", "line\\x0abreak\\x0dreturn"},
-      {"\x01\x1f\x7f", "\\x01\\x1f\\x7f"},                       // C0 ends, DEL
-      {"a\xC2\x9B" "31mb", "a\\u009b31mb"},                      // C1 CSI as UTF-8
-      {"\xC2\x80\xC2\x9F\xC2\xA0", "\\u0080\\u009f\xC2\xA0"},   // C1 ends; NBSP stays
-      {"\xE2\x80\xAE" "txt.exe", "\\u202etxt.exe"},              // right-to-left override
+      {"\x01\x1f\x7f", "\\x01\\x1f\\x7f"},  // C0 ends, DEL
+      {"a\xC2\x9B"
+       "31mb",
+       "a\\u009b31mb"},                                        // C1 CSI as UTF-8
+      {"\xC2\x80\xC2\x9F\xC2\xA0", "\\u0080\\u009f\xC2\xA0"},  // C1 ends; NBSP stays
+      {"\xE2\x80\xAE"
+       "txt.exe",
+       "\\u202etxt.exe"},  // right-to-left override
       {"\xE2\x80\xAA\xE2\x80\xAC\xE2\x81\xA6\xE2\x81\xA9",
        "\\u202a\\u202c\\u2066\\u2069"},                          // embedding, pop, isolates
       {"\xE2\x80\x8F\xE2\x80\xA9", "\xE2\x80\x8F\xE2\x80\xA9"},  // RLM, paragraph separator
-      {"a\x9b" "b", "a\\x9bb"},                                  // a lone 8-bit CSI byte
-      {"\xE3\x83", "\\xe3\\x83"},                                // cut short
+      {"a\x9b"
+       "b",
+       "a\\x9bb"},                 // a lone 8-bit CSI byte
+      {"\xE3\x83", "\\xe3\\x83"},  // cut short
       {"\xFF\xFE", "\\xff\\xfe"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.input);
     EXPECT_EQ(terminal_inert(c.input), c.expected);
+  }
+}
+
+TEST(Utf16le, EncodesEachCodePointAndReplacesInvalidRuns) {
+  using namespace std::string_literals;
+  struct Case {
+    const char* label;
+    std::string input;
+    std::string expected;
+  };
+  const Case kCases[] = {
+      {"empty", "", ""},
+      {"ASCII", "/m", "/\0m\0"s},
+      // マ U+30DE, 計 U+8A08: two bytes each, low byte first.
+      {"Japanese", "マ計", "\xDE\x30\x08\x8A"s},
+      // U+1F600 as the surrogate pair D83D DE00.
+      {"above U+FFFF", "\xF0\x9F\x98\x80", "\x3D\xD8\x00\xDE"s},
+      // A stray continuation byte and a cut sequence: one U+FFFD each, as utf8_sanitize.
+      {"invalid",
+       "a\x80"
+       "b\xE3\x83",
+       "a\0\xFD\xFF"
+       "b\0\xFD\xFF"s},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(utf16le_bytes(c.input), c.expected);
   }
 }
 

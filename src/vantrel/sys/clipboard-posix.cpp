@@ -5,9 +5,12 @@
 
 #include "vantrel/sys/clipboard.h"
 #include "vantrel/sys/env.h"
+#include "vantrel/sys/fs.h"
 #include "vantrel/sys/platform.h"
 #include "vantrel/sys/process.h"
 #include "vantrel/sys/text.h"
+#include "vantrel/sys/wsl.h"
+#include "vantrel/sys/wsl_programs.h"
 
 namespace vantrel::sys {
 
@@ -24,9 +27,22 @@ const std::vector<std::string> kUtf8Locale = {"LANG=en_US.UTF-8", "LC_CTYPE=en_U
 // environment they need.
 struct ClipboardTool {
   std::vector<std::string> copy;
-  std::vector<std::string> paste;
+  std::vector<std::string> paste;  ///< empty: the way cannot read (clip.exe)
   std::vector<std::string> environment;
+  bool utf16 = false;  ///< the text fed as UTF-16 LE with a byte-order mark, lines CR LF apart
 };
+
+// clip.exe reads its input in the console's code page (or guesses, for short input) unless it
+// starts with UTF-16 LE's byte-order mark; Windows' text has its lines CR LF apart.
+std::string _clip_exe_input(std::string_view text) {
+  std::string lines;
+  lines.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) lines += '\r';
+    lines += text[i];
+  }
+  return "\xFF\xFE" + utf16le_bytes(lines);
+}
 
 bool _set(const char* name) { return !get_env(name).value_or("").empty(); }
 
@@ -53,6 +69,14 @@ std::optional<ClipboardTool> _tool(ClipboardFailure& failure) {
     if (have("xsel")) {
       return ClipboardTool{
           {"xsel", "--clipboard", "--input"}, {"xsel", "--clipboard", "--output"}, {}};
+    }
+  }
+  // Linux under Windows: a display's program comes first (WSLg shares its clipboard with
+  // Windows, and it reads too), else Windows' own clipboard through clip.exe.
+  if (is_wsl()) {
+    failure.detail += (failure.detail.empty() ? "" : ", ") + std::string("clip.exe");
+    if (std::optional<std::string> clip = find_windows_program("clip.exe", "Windows/System32")) {
+      return ClipboardTool{{std::move(*clip)}, {}, {}, true};
     }
   }
   return std::nullopt;
@@ -110,10 +134,11 @@ std::optional<ClipboardFailure> write_clipboard(std::string_view text) {
   ClipboardFailure failure;
   const std::optional<ClipboardTool> tool = _tool(failure);
   if (!tool) return failure;
-  const std::string& program = tool->copy.front();
+  const std::string program = filename(tool->copy.front());
   FeedResult result;
   try {
-    result = run_feeding(tool->copy, text, tool->environment, kClipboardLimit);
+    result = run_feeding(tool->copy, tool->utf16 ? _clip_exe_input(text) : std::string(text),
+                         tool->environment, kClipboardLimit);
   } catch (const std::system_error& error) {
     return _not_started(program, error);
   }
@@ -140,13 +165,17 @@ ClipboardWay clipboard_way() {
   const std::optional<ClipboardTool> tool = _tool(failure);
   if (!tool) return {"", failure};
   const std::string& program = tool->copy.front();
-  return {find_executable(program).value_or(program), std::nullopt};
+  return {find_executable(program).value_or(program), std::nullopt, !tool->paste.empty()};
 }
 
 ClipboardText read_clipboard() {
   ClipboardFailure failure;
   const std::optional<ClipboardTool> tool = _tool(failure);
   if (!tool) return {"", failure};
+  if (tool->paste.empty()) {
+    return {"", ClipboardFailure{ClipboardFailure::Kind::copy_only, filename(tool->copy.front()), 0,
+                                 0, ""}};
+  }
   const std::string& program = tool->paste.front();
   CaptureOptions options;
   options.capture_stderr = true;

@@ -29,6 +29,8 @@ struct ClipboardFailure {
     /// The system's clipboard refused (Windows): `program` names the call that failed and
     /// `detail` gives the system's reason.
     system,
+    /// The way here only writes the clipboard (`program`: WSL's clip.exe): nothing reads it.
+    copy_only,
   };
   Kind kind = Kind::system;
   std::string program;
@@ -52,7 +54,10 @@ inline constexpr size_t CLIPBOARD_READ_LIMIT = 1 << 20;
 /// Puts `text` (UTF-8) on the clipboard. macOS: `pbcopy`, with a UTF-8 locale in its
 /// environment; Linux and the BSDs: `wl-copy` under Wayland (WAYLAND_DISPLAY), else `xclip`
 /// or `xsel` under X (DISPLAY), each started so that what it leaves running to serve the
-/// selection holds no stream of ours; Windows: the clipboard itself, as Unicode text. Waits
+/// selection holds no stream of ours; under WSL where none of those serves, Windows' own
+/// `clip.exe` (`sys::find_windows_program`), fed UTF-16 LE with a byte-order mark and lines
+/// apart with CR LF, the one input it never reads in the console's code page; Windows: the
+/// clipboard itself, as Unicode text. Waits
 /// at most a few seconds; a program that has not taken the whole text by then is ended with
 /// what it started, so that no part of the text is left on the clipboard. The failure, or no
 /// value when the text is there.
@@ -92,10 +97,12 @@ inline constexpr std::string_view CLIPBOARD_BATCH_FORMAT = "Vantrel.ClipboardBat
 struct ClipboardWay {
   std::string program;
   std::optional<ClipboardFailure> failure;
+  bool reads = true;  ///< false: `program` only writes (clip.exe), and `--paste` has no way
 };
 ClipboardWay clipboard_way();
 
-/// The clipboard's text, read the same ways (`pbpaste`, `wl-paste`, `xclip`, `xsel`). A
+/// The clipboard's text, read the same ways (`pbpaste`, `wl-paste`, `xclip`, `xsel`; none
+/// where the way is clip.exe, which cannot read: `copy_only`). A
 /// program that says the clipboard holds no text (xclip's and wl-paste's status 1 with their
 /// words for it) gives the empty text; any other status but 0 is a failure.
 ClipboardText read_clipboard();

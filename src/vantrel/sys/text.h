@@ -49,4 +49,8 @@ std::string terminal_inert(std::string_view s);
 /// Appends the UTF-8 form of `c`.
 void utf8_append(std::string& out, char32_t c);
 
+/// The UTF-16 little-endian bytes of UTF-8 text, each maximal invalid sequence as U+FFFD (as
+/// `utf8_sanitize`), code points above U+FFFF as surrogate pairs; no byte-order mark.
+std::string utf16le_bytes(std::string_view utf8);
+
 }  // namespace vantrel::sys
