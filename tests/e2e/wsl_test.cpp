@@ -162,18 +162,28 @@ TEST(Wsl, StreamedDriveOnGBothWaysWhereverTheDrivesAreMounted) {
   }
 }
 
+// My Drive mirrored where the client's roots database records it, or at the Windows build's
+// fixed place in the profile with no record.
 TEST(Wsl, MirroredMyDriveOnCBothWays) {
-  const WslHome home;
-  home.mount("CG");
-  const std::string mirror = home.drive('C') + "/Users/me/My Drive (me@example.com)";
-  home.mirror("C:\\Users\\me\\My Drive (me@example.com)", mirror);
-  home.mirror_link_on_g();
-  const std::string projects = mirror + "/Projects";
-  const std::string specs = home.drive('G') + "/Shared drives/Team/Specs";
-  check_both_ways(home, {{mirror, kMyDrive, mirror},
-                         {projects, kFolders + "1Projects", projects},
-                         {projects + "/plan.pdf", kFile + "1Plan/view", projects},
-                         {specs, kFolders + "1Specs", specs}});
+  for (const bool recorded : {true, false}) {
+    SCOPED_TRACE(recorded ? "recorded" : "at the fixed place");
+    const WslHome home;
+    home.mount("CG");
+    std::string mirror = home.drive('C') + "/Users/me/My Drive";
+    if (recorded) {
+      mirror += " (me@example.com)";
+      home.mirror("C:\\Users\\me\\My Drive (me@example.com)", mirror);
+    } else {
+      build_tree(mirror, {"Projects/plan.pdf", "Projects/Notes.gdoc"});
+    }
+    home.mirror_link_on_g();
+    const std::string projects = mirror + "/Projects";
+    const std::string specs = home.drive('G') + "/Shared drives/Team/Specs";
+    check_both_ways(home, {{mirror, kMyDrive, mirror},
+                           {projects, kFolders + "1Projects", projects},
+                           {projects + "/plan.pdf", kFile + "1Plan/view", projects},
+                           {specs, kFolders + "1Specs", specs}});
+  }
 }
 
 // What is missing on the Windows side is said with the command that mounts it; without WSL the
