@@ -154,7 +154,7 @@ void _check_wsl(std::vector<Check>& checks, const resolve::MountSearch& search) 
     checks.push_back(
         {std::string(kWslLabel), Severity::ok, std::string(kWslDetected) + _listed(drives)});
   }
-  const resolve::WindowsProfiles profiles = resolve::windows_profiles();
+  const resolve::WindowsProfiles& profiles = resolve::windows_profiles();
   std::vector<std::string> folders;
   for (const resolve::WindowsProfile& profile : profiles.profiles) {
     if (!profile.drivefs.empty()) folders.push_back(profile.user + ": " + profile.drivefs);

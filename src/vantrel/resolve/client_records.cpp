@@ -148,12 +148,17 @@ std::string drivefs_dir() {
   return _join_names(std::move(local), WINDOWS_DRIVEFS_DIR);
 }
 
-WindowsProfiles windows_profiles() {
-  if (!sys::is_wsl()) return {};
-  for (const sys::WindowsDriveMount& drive : sys::windows_drive_mounts()) {
-    if (drive.letter == 'C') return _profiles_on(drive.mount_point);
-  }
-  return {};
+const WindowsProfiles& windows_profiles() {
+  // Looked for once a run: the mounts, the databases and --doctor all ask, and each look lists
+  // folders across WSL's file-sharing boundary.
+  static const WindowsProfiles profiles = [] {
+    if (!sys::is_wsl()) return WindowsProfiles{};
+    for (const sys::WindowsDriveMount& drive : sys::windows_drive_mounts()) {
+      if (drive.letter == 'C') return _profiles_on(drive.mount_point);
+    }
+    return WindowsProfiles{};
+  }();
+  return profiles;
 }
 
 WindowsProfiles _profiles_on(const std::string& c_drive) {
@@ -187,8 +192,8 @@ WindowsProfiles _profiles_on(const std::string& c_drive) {
 std::vector<std::string> drivefs_dirs() {
   std::vector<std::string> dirs{drivefs_dir()};
   if (sys::is_dir(dirs.front()) || !sys::is_wsl()) return dirs;
-  for (WindowsProfile& profile : windows_profiles().profiles) {
-    if (!profile.drivefs.empty()) dirs.push_back(std::move(profile.drivefs));
+  for (const WindowsProfile& profile : windows_profiles().profiles) {
+    if (!profile.drivefs.empty()) dirs.push_back(profile.drivefs);
   }
   return dirs;
 }

@@ -83,8 +83,8 @@ struct WindowsProfiles {
 
 /// The profiles under `<C: mount>/Users` (not `Public`, `Default`, `Default User`, `All
 /// Users`), in name order; one that cannot be read is skipped, with why. Empty unless this
-/// Linux runs under Windows with C: mounted.
-WindowsProfiles windows_profiles();
+/// Linux runs under Windows with C: mounted. Looked for on the first call, kept for the run.
+const WindowsProfiles& windows_profiles();
 
 /// The DriveFS folders whose account folders hold the metadata databases: `drivefs_dir()`,
 /// then, only when it is no folder and this Linux runs under Windows, each Windows user's.

@@ -304,7 +304,7 @@ MountSearch search_mounts(bool every_record) {
   search.skipped = std::move(records.skipped);
   if (!search.mounts.empty() || !sys::is_wsl()) return search;
   // Linux under Windows: Drive for desktop is on the Windows side.
-  const WindowsProfiles profiles = windows_profiles();
+  const WindowsProfiles& profiles = windows_profiles();
   ClientRecords windows = read_windows_records(profiles);
   std::vector<Mount> windows_fixed = _windows_fixed_mounts(profiles);
   search.mounts = _distinct_mounts(windows.places, windows_fixed);
