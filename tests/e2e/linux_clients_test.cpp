@@ -14,6 +14,15 @@ namespace {
 
 const std::string kVantrelFixtureMounts = VANTREL_BIN_FIXTURE_MOUNTS;
 
+// The command that reads the fixture's mount table, run with `<tmp>/home` for its home and
+// nothing on PATH.
+RunResult run_in(const TempDir& tmp, const std::vector<std::string>& args) {
+  RunOptions options;
+  options.env = {{"HOME", tmp / "home"}, {"PATH", tmp / "no-bin"}};
+  options.cwd = tmp / "cwd";
+  return run_binary(kVantrelFixtureMounts, args, options);
+}
+
 // A home with google-drive-ocamlfuse mounted at "~/drive mount" (a space, escaped in the
 // table as the kernel writes it) and its default label's cache; no Drive for desktop.
 class OcamlfuseHome {
@@ -35,12 +44,7 @@ class OcamlfuseHome {
   std::string home() const { return tmp_ / "home"; }
   std::string mount() const { return tmp_ / "home/drive mount"; }
 
-  RunResult run(const std::vector<std::string>& args) const {
-    RunOptions options;
-    options.env = {{"HOME", home()}, {"PATH", tmp_ / "no-bin"}};
-    options.cwd = tmp_ / "cwd";
-    return run_binary(kVantrelFixtureMounts, args, options);
-  }
+  RunResult run(const std::vector<std::string>& args) const { return run_in(tmp_, args); }
 
  private:
   TempDir tmp_;
@@ -143,12 +147,7 @@ class GnomeAndRcloneHome {
   std::string account() const { return gvfs() + "/google-drive:host=gmail.com,user=alice"; }
   std::string rclone() const { return tmp_ / "home/team"; }
 
-  RunResult run(const std::vector<std::string>& args) const {
-    RunOptions options;
-    options.env = {{"HOME", home()}, {"PATH", tmp_ / "no-bin"}};
-    options.cwd = tmp_ / "cwd";
-    return run_binary(kVantrelFixtureMounts, args, options);
-  }
+  RunResult run(const std::vector<std::string>& args) const { return run_in(tmp_, args); }
 
  private:
   TempDir tmp_;
